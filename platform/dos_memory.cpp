@@ -1,0 +1,148 @@
+#include "platform/dos_memory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kDosOwner = 0x0008;
+constexpr uint16_t kFirstControlBlock = 0x0100;
+constexpr uint16_t kPspParagraphs = 0x10;
+
+void PutWord(DosMemory& memory, uint16_t segment, uint16_t offset, uint16_t value) {
+  uint8_t* at = DosMemoryAt(memory, segment, offset, 2);
+  if (at == nullptr) return;
+  at[0] = static_cast<uint8_t>(value & 0xFF);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint16_t Paragraphs(uint32_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
+
+bool IsComspec(const std::string& entry) {
+  return entry.size() >= 8 && entry.compare(0, 8, "COMSPEC=") == 0;
+}
+
+}  // namespace
+
+uint8_t* DosMemoryAt(DosMemory& memory, uint16_t segment, uint16_t offset, uint16_t length) {
+  uint32_t linear = static_cast<uint32_t>(segment) * 16 + offset;
+  if (linear + length > memory.bytes.size()) return nullptr;
+  return memory.bytes.data() + linear;
+}
+
+void WriteControlBlock(DosMemory& memory, uint16_t segment, uint8_t type, uint16_t owner,
+                       uint16_t paragraphs) {
+  uint8_t* at = DosMemoryAt(memory, segment, 0, 16);
+  if (at == nullptr) return;
+  std::memset(at, 0, 16);
+  at[0] = type;
+  PutWord(memory, segment, 1, owner);
+  PutWord(memory, segment, 3, paragraphs);
+}
+
+void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries,
+                    uint16_t room, const std::string& programPath) {
+  std::fill(memory.bytes.begin(), memory.bytes.end(), 0);
+  memory.overflow.clear();
+
+  // The interrupt table's 2Eh vector points at an IRET: no resident
+  // interpreter hook is installed on the host.
+  memory.iret = FarAddress{0x0070, 0x0000};
+  *DosMemoryAt(memory, memory.iret.segment, memory.iret.offset, 1) = kIretInstruction;
+  PutWord(memory, 0, 0x2E * 4, memory.iret.offset);
+  PutWord(memory, 0, 0x2E * 4 + 2, memory.iret.segment);
+
+  // The list of lists; the word before it is the first control block.
+  memory.listOfLists = FarAddress{0x0080, 0x0026};
+  PutWord(memory, memory.listOfLists.segment, memory.listOfLists.offset - 2, kFirstControlBlock);
+
+  // Which host entries go into the block: all that fit beside the room, the
+  // COMSPEC entry (given or added) first in claim.
+  std::vector<std::string> entries;
+  bool hasComspec = std::any_of(hostEntries.begin(), hostEntries.end(), IsComspec);
+  uint32_t limit = kMaxEnvironmentBlock - 1 - std::min<uint32_t>(room, kMaxEnvironmentBlock - 1);
+  uint32_t used = hasComspec ? 0 : sizeof("COMSPEC=/bin/sh");
+  for (const std::string& entry : hostEntries)
+    if (IsComspec(entry)) used += static_cast<uint32_t>(entry.size()) + 1;
+  for (const std::string& entry : hostEntries) {
+    if (entry.empty() || entry.find('=') == std::string::npos) continue;
+    if (IsComspec(entry)) {
+      entries.push_back(entry);
+      continue;
+    }
+    if (used + entry.size() + 1 <= limit) {
+      entries.push_back(entry);
+      used += static_cast<uint32_t>(entry.size()) + 1;
+    } else {
+      memory.overflow.push_back(entry);
+    }
+  }
+  if (!hasComspec) entries.push_back("COMSPEC=/bin/sh");
+
+  std::string list;
+  for (const std::string& entry : entries) list += entry + '\0';
+  uint32_t blockBytes = std::min<uint32_t>(static_cast<uint32_t>(list.size()) + 1 + room,
+                                           kMaxEnvironmentBlock);
+  if (blockBytes < list.size() + 1) blockBytes = static_cast<uint32_t>(list.size()) + 1;
+
+  // DOS's own block, then the interpreter's PSP, then its environment.
+  uint16_t m = kFirstControlBlock;
+  WriteControlBlock(memory, m, 'M', kDosOwner, 0x0F);
+  m = static_cast<uint16_t>(m + 0x0F + 1);
+  memory.interpreterPsp = static_cast<uint16_t>(m + 1);
+  WriteControlBlock(memory, m, 'M', memory.interpreterPsp, kPspParagraphs);
+  m = static_cast<uint16_t>(m + kPspParagraphs + 1);
+  memory.interpreterEnvironment = static_cast<uint16_t>(m + 1);
+  uint16_t masterParagraphs = Paragraphs(blockBytes);
+  if (masterParagraphs > kMaxEnvironmentBlock / 16) masterParagraphs = kMaxEnvironmentBlock / 16;
+  WriteControlBlock(memory, m, 'M', memory.interpreterPsp, masterParagraphs);
+  std::memcpy(DosMemoryAt(memory, memory.interpreterEnvironment, 0,
+                          static_cast<uint16_t>(list.size())),
+              list.data(), list.size());
+  PutWord(memory, memory.interpreterPsp, 0x2C, memory.interpreterEnvironment);
+  m = static_cast<uint16_t>(m + masterParagraphs + 1);
+
+  // The program's environment (a copy, the count word, its path), then its PSP.
+  std::string own = list + '\0';
+  own += static_cast<char>(1);
+  own += static_cast<char>(0);
+  own += programPath;
+  own += '\0';
+  uint16_t ownParagraphs = Paragraphs(static_cast<uint32_t>(own.size()));
+  uint16_t ownEnvironmentBlock = m;
+  m = static_cast<uint16_t>(m + ownParagraphs + 1);
+  memory.ownPsp = static_cast<uint16_t>(m + 1);
+  memory.ownEnvironment = static_cast<uint16_t>(ownEnvironmentBlock + 1);
+  WriteControlBlock(memory, ownEnvironmentBlock, 'M', memory.ownPsp, ownParagraphs);
+  std::memcpy(DosMemoryAt(memory, memory.ownEnvironment, 0, static_cast<uint16_t>(own.size())),
+              own.data(), own.size());
+  WriteControlBlock(memory, m, 'M', memory.ownPsp, kPspParagraphs);
+  PutWord(memory, memory.ownPsp, 0x2C, memory.ownEnvironment);
+  m = static_cast<uint16_t>(m + kPspParagraphs + 1);
+
+  // The rest of conventional memory is one free block.
+  uint16_t last = static_cast<uint16_t>(kConventionalMemoryBytes / 16 - 1);
+  WriteControlBlock(memory, m, 'Z', 0, static_cast<uint16_t>(last - m));
+
+  uint8_t* master = DosMemoryAt(memory, memory.interpreterEnvironment, 0,
+                                static_cast<uint16_t>(masterParagraphs * 16));
+  memory.masterAtStart.assign(master, master + masterParagraphs * 16);
+}
+
+std::vector<std::string> EnvironmentEntries(DosMemory& memory, uint16_t segment) {
+  std::vector<std::string> entries;
+  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, 16);
+  if (control == nullptr) return entries;
+  uint32_t size = static_cast<uint32_t>(control[3] | (control[4] << 8)) * 16;
+  if (size > kMaxEnvironmentBlock) size = kMaxEnvironmentBlock;
+  uint8_t* block = DosMemoryAt(memory, segment, 0, static_cast<uint16_t>(size));
+  if (block == nullptr) return entries;
+  uint32_t i = 0;
+  while (i < size && block[i] != 0) {
+    uint32_t start = i;
+    while (i < size && block[i] != 0) ++i;
+    entries.emplace_back(reinterpret_cast<char*>(block + start), i - start);
+    ++i;
+  }
+  return entries;
+}

@@ -1,0 +1,49 @@
+// The simulated conventional memory that the host and the test double give
+// the core: the list of lists, the memory-control-block chain, the command
+// interpreter's PSP and environment block (the master environment), and the
+// program's own PSP and environment block, laid out as DOS lays them out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos_platform.h"
+
+constexpr uint32_t kConventionalMemoryBytes = 0xA0000;  // 640 KiB
+constexpr uint16_t kDefaultEnvironmentRoom = 1024;
+constexpr uint32_t kMaxEnvironmentBlock = 32768;
+constexpr uint8_t kIretInstruction = 0xCF;
+
+struct DosMemory {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kConventionalMemoryBytes, 0);
+  FarAddress listOfLists{};
+  uint16_t interpreterPsp = 0;
+  uint16_t interpreterEnvironment = 0;  // the block that becomes the master
+  uint16_t ownPsp = 0;
+  uint16_t ownEnvironment = 0;
+  FarAddress iret{};  // where the 2Eh vector points: one IRET byte
+  // Host variables that did not fit into the interpreter's block. The script
+  // cannot see them, but every child still receives them.
+  std::vector<std::string> overflow;
+  // The master block's bytes as built, for the environment export at exit.
+  std::vector<uint8_t> masterAtStart;
+};
+
+// Builds the chain from the host's "NAME=value" entries. COMSPEC=/bin/sh is
+// added when the entries hold no COMSPEC. `room` free bytes follow the list;
+// the block holds at most 32,768 bytes, and entries that do not fit go to
+// `overflow`. The program's own block is a copy, then the count word 1 and
+// `programPath`, as DOS writes them.
+void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries,
+                    uint16_t room, const std::string& programPath);
+
+uint8_t* DosMemoryAt(DosMemory& memory, uint16_t segment, uint16_t offset, uint16_t length);
+
+// Writes a memory control block at `segment`.
+void WriteControlBlock(DosMemory& memory, uint16_t segment, uint8_t type, uint16_t owner,
+                       uint16_t paragraphs);
+
+// The entries ("NAME=value") of the environment block at `segment`, up to its
+// empty entry, read within the block's size as its control block gives it.
+std::vector<std::string> EnvironmentEntries(DosMemory& memory, uint16_t segment);

@@ -1,0 +1,192 @@
+#include "platform/fake_platform.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/script_image.h"
+#include "runtime/startup.h"
+
+int FakePlatform::Run(const std::vector<uint8_t>& image) {
+  ReleaseHeap();
+  BuildDosMemory(memory, environment, environmentRoom, programPath);
+  standardOutput.clear();
+  standardError.clear();
+  exitCode = -1;
+  budgetExhausted = false;
+  steps = 0;
+  inputPosition = 0;
+  SetPlatform(this);
+  ResetRuntimeState();
+  LoadScriptImage(image.data(), static_cast<uint32_t>(image.size()));
+  running = true;
+  if (setjmp(exitPoint) == 0) RunScript();
+  running = false;
+  return exitCode;
+}
+
+FakePlatform::~FakePlatform() { ReleaseHeap(); }
+
+void FakePlatform::ReleaseHeap() {
+  for (auto& [block, size] : heapBlocks) std::free(block);
+  heapBlocks.clear();
+  heapUsed = 0;
+}
+
+ByteView FakePlatform::CommandTail() {
+  return ByteView{reinterpret_cast<const uint8_t*>(commandTail.data()),
+                  static_cast<uint16_t>(commandTail.size() > 0xFFFF ? 0xFFFF : commandTail.size())};
+}
+
+void FakePlatform::Exit(uint8_t code) {
+  exitCode = code;
+  if (running) std::longjmp(exitPoint, 1);
+  std::abort();
+}
+
+void FakePlatform::RuntimeError(uint8_t code) {
+  standardError += "Runtime error " + std::to_string(code) + "\n";
+  Exit(code);
+  __builtin_unreachable();
+}
+
+void FakePlatform::InstructionBoundary() {
+  if (++steps > stepBudget) {
+    budgetExhausted = true;
+    Exit(0);
+  }
+}
+
+uint8_t* FakePlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
+  return DosMemoryAt(memory, segment, offset, length);
+}
+
+uint16_t FakePlatform::ReleaseBlock(uint16_t segment) {
+  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, 16);
+  if (control == nullptr || (control[0] != 'M' && control[0] != 'Z')) return 9;
+  control[1] = 0;
+  control[2] = 0;
+  return kDosOk;
+}
+
+void* FakePlatform::AllocateHeapBlock(uint16_t size) {
+  if (heapUsed + size > heapLimit) return nullptr;
+  void* block = std::malloc(size);
+  heapBlocks[block] = size;
+  heapUsed += size;
+  return block;
+}
+
+void FakePlatform::ReleaseHeapBlock(void* block, uint16_t) {
+  auto it = heapBlocks.find(block);
+  if (it == heapBlocks.end()) return;
+  heapUsed -= it->second;
+  heapBlocks.erase(it);
+  std::free(block);
+}
+
+DosResult FakePlatform::CreateFile(ByteView) { return DosResult{0, kDosPathNotFound}; }
+DosResult FakePlatform::OpenFile(ByteView, OpenAccess) { return DosResult{0, kDosFileNotFound}; }
+
+DosResult FakePlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
+  if (handle != kStandardInput) return DosResult{0, kDosInvalidHandle};
+  size_t available = standardInput.size() - inputPosition;
+  uint16_t n = static_cast<uint16_t>(available < count ? available : count);
+  std::memcpy(buffer, standardInput.data() + inputPosition, n);
+  inputPosition += n;
+  return DosResult{n, kDosOk};
+}
+
+DosResult FakePlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) {
+  if (handle == kStandardOutput) standardOutput.append(reinterpret_cast<const char*>(bytes), count);
+  else if (handle == kStandardError) standardError.append(reinterpret_cast<const char*>(bytes), count);
+  else return DosResult{0, kDosInvalidHandle};
+  return DosResult{count, kDosOk};
+}
+
+DosResult FakePlatform::SeekFile(uint16_t, int32_t, SeekOrigin, uint32_t* position) {
+  if (position != nullptr) *position = 0;
+  return DosResult{0, kDosOk};
+}
+
+DosResult FakePlatform::CloseFile(uint16_t) { return DosResult{0, kDosOk}; }
+
+DosResult FakePlatform::DeviceInformation(uint16_t handle) {
+  bool device = handle == kStandardOutput ? standardOutputIsDevice : handle <= kStandardError;
+  return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
+}
+
+DosResult FakePlatform::GetFileAttributes(ByteView) { return DosResult{0, kDosFileNotFound}; }
+
+uint16_t FakePlatform::FindFirst(ByteView, uint16_t, FindState& state) {
+  state.handle = 0;
+  return kDosNoMoreFiles;
+}
+uint16_t FakePlatform::FindNext(FindState&) { return kDosNoMoreFiles; }
+void FakePlatform::FindClose(FindState&) {}
+
+bool FakePlatform::FullPath(ByteView path, CountedString<255>& result) {
+  result.Assign(path);
+  return true;
+}
+
+uint16_t FakePlatform::Execute(ByteView program, const uint8_t* commandTail, uint16_t) {
+  executed.emplace_back(reinterpret_cast<const char*>(program.data), program.length);
+  executed.emplace_back(reinterpret_cast<const char*>(commandTail + 1), commandTail[0]);
+  return kDosFileNotFound;
+}
+
+FarAddress FakePlatform::GetInterruptVector(uint8_t number) {
+  if (number == 0x2E && (vector2E.segment != 0 || vector2E.offset != 0)) return vector2E;
+  if (number == 0x2E) return memory.iret;
+  return FarAddress{0, 0};
+}
+
+void FakePlatform::CallResidentInterpreter(const uint8_t* line) {
+  residentLines.emplace_back(reinterpret_cast<const char*>(line + 1), line[0]);
+}
+
+void FakePlatform::SetCursorPosition(uint8_t column, uint8_t row) {
+  if (column < screen.columns && row < screen.rows) {
+    screen.cursorColumn = column;
+    screen.cursorRow = row;
+  }
+}
+
+void FakePlatform::GetCursorPosition(uint8_t* column, uint8_t* row) {
+  *column = screen.cursorColumn;
+  *row = screen.cursorRow;
+}
+
+bool FakePlatform::ReadAttributeAtCursor(uint8_t* attribute) {
+  *attribute = screen.At(screen.cursorColumn, screen.cursorRow).attribute;
+  return true;
+}
+
+void FakePlatform::WriteCells(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute,
+                              uint16_t count) {
+  screen.WriteCells(column, row, character, attribute, count);
+}
+
+void FakePlatform::ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom,
+                            uint8_t lines, uint8_t attribute) {
+  screen.ScrollUp(left, top, right, bottom, lines, attribute);
+}
+
+// The end of the scripted keys ends the program as Ctrl-Break does.
+uint16_t FakePlatform::ReadKey() {
+  if (keys.empty()) {
+    if (breakHandler != nullptr) breakHandler();
+    Exit(255);
+  }
+  uint16_t key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+void FakePlatform::WaitForKeyOrMinute() {
+  if (!keys.empty()) return;
+  if (breakHandler != nullptr) breakHandler();
+  Exit(255);
+}
+
+void FakePlatform::DelayMilliseconds(uint16_t milliseconds) { delayedMilliseconds += milliseconds; }

@@ -1,0 +1,106 @@
+// The in-memory double of the platform: simulated DOS memory, captured
+// standard output, a scripted keyboard and clock, no files and no programs.
+// Exit and every wait hand control back to the caller instead of ending the
+// process, so tests and fuzz targets can run many scripts in one process.
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos_memory.h"
+#include "platform/dos_platform.h"
+#include "platform/screen_buffer.h"
+
+struct FakePlatform : DosPlatform {
+  // What a test sets up before a run.
+  std::vector<std::string> environment{"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"};
+  uint16_t environmentRoom = kDefaultEnvironmentRoom;
+  std::string programPath = "C:\\TOOLS\\RUN.EXE";
+  std::string commandTail;
+  std::string standardInput;
+  bool standardOutputIsDevice = false;
+  std::deque<uint16_t> keys;  // character in the low byte, scan code high
+  DosDate date{1999, 3, 5, 5};
+  DosTime time{12, 30, 0, 0};
+  uint64_t stepBudget = 100000;   // instructions before a run is stopped
+  uint32_t heapLimit = 0x10000;   // bytes of variable text the heap holds
+  uint16_t childReturnCode = 0;
+  FarAddress vector2E{0, 0};  // {0,0}: the IRET that the memory builder places
+
+  // What a run leaves behind.
+  DosMemory memory;
+  ScreenBuffer screen;
+  std::string standardOutput;
+  std::string standardError;
+  int exitCode = -1;
+  bool budgetExhausted = false;
+  uint64_t steps = 0;
+  uint32_t delayedMilliseconds = 0;
+  std::vector<std::string> executed;       // program, then the tail, per Execute
+  std::vector<std::string> residentLines;  // lines handed to the 2Eh hook
+
+  // Builds memory, loads the image and runs the script until it ends.
+  // Returns the exit code.
+  int Run(const std::vector<uint8_t>& image);
+
+  ByteView CommandTail() override;
+  [[noreturn]] void Exit(uint8_t code) override;
+  [[noreturn]] void RuntimeError(uint8_t code) override;
+  void InstructionBoundary() override;
+  void SetBreakHandler(void (*handler)()) override { breakHandler = handler; }
+  FarAddress ListOfLists() override { return memory.listOfLists; }
+  uint16_t OwnPspSegment() override { return memory.ownPsp; }
+  uint8_t* Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
+  uint16_t ReleaseBlock(uint16_t segment) override;
+  void* AllocateHeapBlock(uint16_t size) override;
+  void ReleaseHeapBlock(void* block, uint16_t size) override;
+  DosResult CreateFile(ByteView path) override;
+  DosResult OpenFile(ByteView path, OpenAccess access) override;
+  DosResult ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) override;
+  DosResult WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) override;
+  DosResult SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
+                     uint32_t* position) override;
+  DosResult CloseFile(uint16_t handle) override;
+  DosResult DeviceInformation(uint16_t handle) override;
+  DosResult GetFileAttributes(ByteView path) override;
+  uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) override;
+  uint16_t FindNext(FindState& state) override;
+  void FindClose(FindState& state) override;
+  bool FullPath(ByteView path, CountedString<255>& result) override;
+  uint16_t Execute(ByteView program, const uint8_t* commandTail,
+                   uint16_t environmentSegment) override;
+  uint16_t ChildReturnCode() override { return childReturnCode; }
+  FarAddress GetInterruptVector(uint8_t number) override;
+  void ExchangeVectors() override {}
+  void CallResidentInterpreter(const uint8_t* line) override;
+  DosDate GetDate() override { return date; }
+  DosTime GetTime() override { return time; }
+  uint8_t ScreenColumns() override { return screen.columns; }
+  uint8_t ScreenRows() override { return screen.rows; }
+  void SetCursorPosition(uint8_t column, uint8_t row) override;
+  void GetCursorPosition(uint8_t* column, uint8_t* row) override;
+  bool ReadAttributeAtCursor(uint8_t* attribute) override;
+  void WriteCells(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute,
+                  uint16_t count) override;
+  void ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t lines,
+                uint8_t attribute) override;
+  bool KeyAvailable() override { return !keys.empty(); }
+  uint16_t ReadKey() override;
+  void WaitForKeyOrMinute() override;
+  void DelayMilliseconds(uint16_t milliseconds) override;
+
+  ~FakePlatform() override;
+
+ private:
+  std::jmp_buf exitPoint;
+  bool running = false;
+  void (*breakHandler)() = nullptr;
+  std::map<void*, uint16_t> heapBlocks;
+  uint32_t heapUsed = 0;
+  size_t inputPosition = 0;
+  void ReleaseHeap();
+};

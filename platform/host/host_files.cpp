@@ -1,0 +1,139 @@
+// DOS file services on file descriptors.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/host/dos_paths.h"
+#include "platform/host/host_platform.h"
+
+namespace {
+
+uint16_t DosErrorOf(int error) {
+  switch (error) {
+    case ENOENT: return kDosFileNotFound;
+    case ENOTDIR: return kDosPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return kDosAccessDenied;
+    case EMFILE:
+    case ENFILE: return kDosTooManyOpenFiles;
+    case EBADF: return kDosInvalidHandle;
+    default: return kDosAccessDenied;
+  }
+}
+
+uint16_t NewHandle(std::map<uint16_t, int>& handles, int fd) {
+  uint16_t handle = 5;
+  while (handles.count(handle) != 0) ++handle;
+  handles[handle] = fd;
+  return handle;
+}
+
+}  // namespace
+
+DosResult HostPlatform::CreateFile(ByteView path) {
+  int fd = open(HostPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return DosResult{0, DosErrorOf(errno)};
+  return DosResult{NewHandle(handles, fd), kDosOk};
+}
+
+DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
+  int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
+  std::string hostPath = HostPath(path);
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    return DosResult{0, kDosAccessDenied};
+  int fd = open(hostPath.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return DosResult{0, DosErrorOf(errno)};
+  return DosResult{NewHandle(handles, fd), kDosOk};
+}
+
+DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
+  auto it = handles.find(handle);
+  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  ssize_t n;
+  do n = read(it->second, buffer, count);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return DosResult{0, DosErrorOf(errno)};
+  return DosResult{static_cast<uint16_t>(n), kDosOk};
+}
+
+DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) {
+  auto it = handles.find(handle);
+  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  int fd = it->second;
+  if (count == 0) {
+    off_t here = lseek(fd, 0, SEEK_CUR);
+    if (here >= 0 && ftruncate(fd, here) == 0) return DosResult{0, kDosOk};
+    return DosResult{0, kDosOk};
+  }
+  uint16_t written = 0;
+  while (written < count) {
+    ssize_t n = write(fd, bytes + written, count - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return DosResult{written, DosErrorOf(errno)};
+    written = static_cast<uint16_t>(written + n);
+  }
+  return DosResult{written, kDosOk};
+}
+
+DosResult HostPlatform::SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
+                                 uint32_t* position) {
+  auto it = handles.find(handle);
+  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  int whence = origin == kSeekStart ? SEEK_SET : origin == kSeekCurrent ? SEEK_CUR : SEEK_END;
+  off_t at = lseek(it->second, offset, whence);
+  if (at < 0) return DosResult{0, DosErrorOf(errno)};
+  if (position != nullptr) *position = static_cast<uint32_t>(at);
+  return DosResult{0, kDosOk};
+}
+
+DosResult HostPlatform::CloseFile(uint16_t handle) {
+  auto it = handles.find(handle);
+  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  if (handle > kStandardError) close(it->second);
+  handles.erase(it);
+  return DosResult{0, kDosOk};
+}
+
+DosResult HostPlatform::DeviceInformation(uint16_t handle) {
+  auto it = handles.find(handle);
+  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  struct stat info;
+  if (fstat(it->second, &info) != 0) return DosResult{0, DosErrorOf(errno)};
+  bool device = S_ISCHR(info.st_mode);
+  return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
+}
+
+DosResult HostPlatform::GetFileAttributes(ByteView path) {
+  struct stat info;
+  std::string hostPath = HostPath(path);
+  if (stat(hostPath.c_str(), &info) != 0) return DosResult{0, DosErrorOf(errno)};
+  uint16_t attributes = kAttrArchive;
+  if (S_ISDIR(info.st_mode)) attributes = kAttrDirectory;
+  if (access(hostPath.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
+  if (!S_ISDIR(info.st_mode) && access(hostPath.c_str(), X_OK) == 0) attributes |= kAttrHostExecutable;
+  return DosResult{attributes, kDosOk};
+}
+
+uint16_t HostPlatform::FindFirst(ByteView, uint16_t, FindState& state) {
+  state.handle = 0;
+  return kDosNoMoreFiles;
+}
+
+uint16_t HostPlatform::FindNext(FindState&) { return kDosNoMoreFiles; }
+
+void HostPlatform::FindClose(FindState&) {}
+
+bool HostPlatform::FullPath(ByteView path, CountedString<255>& result) {
+  result.Assign(path);
+  return true;
+}

@@ -1,0 +1,84 @@
+#include "platform/host/host_platform.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+volatile int HostBreakPending = 0;
+
+namespace {
+
+uint16_t EnvironmentRoom() {
+  const char* setting = std::getenv("BATRUN_ENV_ROOM");
+  if (setting == nullptr || *setting == '\0') return kDefaultEnvironmentRoom;
+  char* end = nullptr;
+  long room = std::strtol(setting, &end, 10);
+  if (*end != '\0' || room < 0) return kDefaultEnvironmentRoom;
+  return static_cast<uint16_t>(room > 32767 ? 32767 : room);
+}
+
+}  // namespace
+
+HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
+                           const std::string& programPath) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) commandTail += ' ';
+    commandTail += arguments[i];
+  }
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    entries.emplace_back(*entry);
+  BuildDosMemory(memory, entries, EnvironmentRoom(), programPath);
+  handles[kStandardInput] = 0;
+  handles[kStandardOutput] = 1;
+  handles[kStandardError] = 2;
+  InitialiseConsoleBackEnd();
+}
+
+ByteView HostPlatform::CommandTail() {
+  return ByteView{reinterpret_cast<const uint8_t*>(commandTail.data()),
+                  static_cast<uint16_t>(commandTail.size() > 0xFFFF ? 0xFFFF : commandTail.size())};
+}
+
+void HostPlatform::Shutdown() {
+  if (shutDown) return;
+  shutDown = true;
+  ShutdownConsoleBackEnd();
+}
+
+void HostPlatform::Exit(uint8_t code) {
+  Shutdown();
+  std::_Exit(code);
+}
+
+void HostPlatform::RuntimeError(uint8_t code) {
+  Shutdown();
+  std::fprintf(stderr, "Runtime error %u\n", static_cast<unsigned>(code));
+  std::_Exit(code);
+}
+
+void HostPlatform::InstructionBoundary() {
+  if (HostBreakPending && breakHandler != nullptr) {
+    HostBreakPending = 0;
+    breakHandler();
+  }
+}
+
+uint8_t* HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
+  return DosMemoryAt(memory, segment, offset, length);
+}
+
+uint16_t HostPlatform::ReleaseBlock(uint16_t segment) {
+  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, 16);
+  if (control == nullptr || (control[0] != 'M' && control[0] != 'Z')) return 9;
+  control[1] = 0;
+  control[2] = 0;
+  return kDosOk;
+}
+
+void* HostPlatform::AllocateHeapBlock(uint16_t size) { return std::malloc(size); }
+void HostPlatform::ReleaseHeapBlock(void* block, uint16_t) { std::free(block); }

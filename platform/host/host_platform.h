@@ -1,0 +1,89 @@
+// The platform on a POSIX host: DOS memory simulated, DOS handles on file
+// descriptors, DOS paths on host paths, programs through posix_spawn, the
+// console on a terminal (or a model of one).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos_memory.h"
+#include "platform/dos_platform.h"
+#include "platform/screen_buffer.h"
+
+struct HostPlatform : DosPlatform {
+  // argv[0] is not part of the tail; `programPath` becomes %0.
+  HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath);
+  ~HostPlatform() override = default;
+
+  ByteView CommandTail() override;
+  [[noreturn]] void Exit(uint8_t code) override;
+  [[noreturn]] void RuntimeError(uint8_t code) override;
+  void InstructionBoundary() override;
+  void SetBreakHandler(void (*handler)()) override { breakHandler = handler; }
+  FarAddress ListOfLists() override { return memory.listOfLists; }
+  uint16_t OwnPspSegment() override { return memory.ownPsp; }
+  uint8_t* Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
+  uint16_t ReleaseBlock(uint16_t segment) override;
+  void* AllocateHeapBlock(uint16_t size) override;
+  void ReleaseHeapBlock(void* block, uint16_t size) override;
+
+  // host_files.cpp
+  DosResult CreateFile(ByteView path) override;
+  DosResult OpenFile(ByteView path, OpenAccess access) override;
+  DosResult ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) override;
+  DosResult WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) override;
+  DosResult SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
+                     uint32_t* position) override;
+  DosResult CloseFile(uint16_t handle) override;
+  DosResult DeviceInformation(uint16_t handle) override;
+  DosResult GetFileAttributes(ByteView path) override;
+  uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) override;
+  uint16_t FindNext(FindState& state) override;
+  void FindClose(FindState& state) override;
+  bool FullPath(ByteView path, CountedString<255>& result) override;
+
+  // host_programs.cpp
+  uint16_t Execute(ByteView program, const uint8_t* commandTail,
+                   uint16_t environmentSegment) override;
+  uint16_t ChildReturnCode() override { return lastReturnCode; }
+  FarAddress GetInterruptVector(uint8_t number) override;
+  void ExchangeVectors() override;
+  void CallResidentInterpreter(const uint8_t* line) override;
+
+  // host_console.cpp
+  DosDate GetDate() override;
+  DosTime GetTime() override;
+  uint8_t ScreenColumns() override { return screen.columns; }
+  uint8_t ScreenRows() override { return screen.rows; }
+  void SetCursorPosition(uint8_t column, uint8_t row) override;
+  void GetCursorPosition(uint8_t* column, uint8_t* row) override;
+  bool ReadAttributeAtCursor(uint8_t* attribute) override;
+  void WriteCells(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute,
+                  uint16_t count) override;
+  void ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t lines,
+                uint8_t attribute) override;
+  bool KeyAvailable() override;
+  uint16_t ReadKey() override;
+  void WaitForKeyOrMinute() override;
+  void DelayMilliseconds(uint16_t milliseconds) override;
+
+  // Everything the process must put right before it ends, on every way out.
+  void Shutdown();
+
+  DosMemory memory;
+  ScreenBuffer screen;
+  std::string commandTail;
+  std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
+  uint16_t lastReturnCode = 0;
+  void (*breakHandler)() = nullptr;
+
+ private:
+  void InitialiseConsoleBackEnd();  // host_console.cpp
+  void ShutdownConsoleBackEnd();    // host_console.cpp
+  bool shutDown = false;
+};
+
+// Set by the signal handlers: a Ctrl-C (SIGINT) that arrived outside a key
+// read, acted on at the next instruction boundary or wait.
+extern volatile int HostBreakPending;

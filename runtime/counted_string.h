@@ -1,0 +1,73 @@
+// A text as the system stores it: one length byte, then that many 8-bit
+// characters in the DOS code page. Every store cuts to the capacity silently.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A borrowed run of bytes: what texts are passed as when their capacity does
+// not matter to the callee.
+struct ByteView {
+  const uint8_t* data;
+  uint16_t length;
+};
+
+template <uint16_t N>
+struct CountedString {
+  static_assert(N >= 1 && N <= 255, "a length byte counts at most 255 characters");
+  static constexpr uint16_t kCapacity = N;
+
+  uint8_t length;
+  uint8_t text[N];
+
+  void Clear() { length = 0; }
+
+  // Replaces the contents with up to N of the given bytes.
+  void Assign(const uint8_t* bytes, size_t count) {
+    if (count > N) count = N;
+    for (size_t i = 0; i < count; ++i) text[i] = bytes[i];
+    length = static_cast<uint8_t>(count);
+  }
+  void Assign(ByteView view) { Assign(view.data, view.length); }
+  void Assign(const char* zeroTerminated) {
+    size_t count = 0;
+    while (zeroTerminated[count] != '\0') ++count;
+    Assign(reinterpret_cast<const uint8_t*>(zeroTerminated), count);
+  }
+
+  // Appends as much of the given bytes as still fits.
+  void Append(const uint8_t* bytes, size_t count) {
+    size_t room = N - length;
+    if (count > room) count = room;
+    for (size_t i = 0; i < count; ++i) text[length + i] = bytes[i];
+    length = static_cast<uint8_t>(length + count);
+  }
+  void Append(ByteView view) { Append(view.data, view.length); }
+  void Append(const char* zeroTerminated) {
+    size_t count = 0;
+    while (zeroTerminated[count] != '\0') ++count;
+    Append(reinterpret_cast<const uint8_t*>(zeroTerminated), count);
+  }
+  void Append(uint8_t c) {
+    if (length < N) text[length++] = c;
+  }
+
+  // Cuts the text to at most `count` characters.
+  void CutTo(uint16_t count) {
+    if (length > count) length = static_cast<uint8_t>(count);
+  }
+
+  ByteView View() const { return ByteView{text, length}; }
+  bool Equals(ByteView other) const {
+    if (other.length != length) return false;
+    for (uint16_t i = 0; i < length; ++i)
+      if (text[i] != other.data[i]) return false;
+    return true;
+  }
+  bool Equals(const char* zeroTerminated) const {
+    uint16_t i = 0;
+    for (; zeroTerminated[i] != '\0'; ++i)
+      if (i >= length || text[i] != static_cast<uint8_t>(zeroTerminated[i])) return false;
+    return i == length;
+  }
+};

@@ -1,0 +1,36 @@
+#include "runtime/execute_from.h"
+
+#include "console/clock.h"
+#include "console/script_output.h"
+#include "platform/dos_platform.h"
+#include "runtime/encoding.h"
+#include "runtime/operand_readers.h"
+#include "runtime/terminate.h"
+
+uint16_t ActivationDepth = 0;
+
+void End(Activation&) {}
+
+void ExecuteFrom(ScriptOffset start) {
+  if (ActivationDepth >= kMaxActivationDepth) RunTimeError(202);
+  ++ActivationDepth;
+  Activation a{start, 0, 0, false};
+  for (;;) {
+    Dos().InstructionBoundary();
+    if (TheClock.enabled != 0) ShowClock();
+    a.opcode = ReadScriptByte(a);
+    if (const Instruction* instruction = DecodeOpcode(a.opcode)) instruction->handler(a);
+    RestoreOutput();
+    if (a.opcode == 0x00 || a.returnFlag) break;
+  }
+  --ActivationDepth;
+}
+
+void RestoreOutput() {
+  FlushScriptOutput();
+  if (OutputRedirected) {
+    CloseScriptOutput();
+    AttachStandardOutputForAppending();
+    OutputRedirected = false;
+  }
+}

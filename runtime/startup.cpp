@@ -1,0 +1,85 @@
+#include "runtime/startup.h"
+
+#include "console/clock.h"
+#include "console/console_services.h"
+#include "console/script_output.h"
+#include "console/standard_input.h"
+#include "environment/environment_block.h"
+#include "environment/master_environment.h"
+#include "platform/dos_platform.h"
+#include "runtime/execute_from.h"
+#include "runtime/script_image.h"
+#include "runtime/terminate.h"
+#include "variables/variable_store.h"
+
+namespace {
+
+bool IsArgumentSeparator(uint8_t c) { return c <= 32; }
+
+// Argument 0: the program's path, which DOS writes behind the environment
+// block: after the empty entry, a count word, then the path and a NUL.
+void ReadProgramPath(CountedString<127>& path) {
+  path.Clear();
+  EnvironmentBlock block = OwnEnvironmentBlock();
+  if (block.bytes == nullptr) return;
+  uint16_t i = EndOfEntries(block);
+  i = static_cast<uint16_t>(i + 1);  // past the empty entry's NUL
+  if (i + 2 > block.size) return;
+  uint16_t count = static_cast<uint16_t>(block.bytes[i] | (block.bytes[i + 1] << 8));
+  if (count == 0) return;
+  i = static_cast<uint16_t>(i + 2);
+  uint16_t start = i;
+  while (i < block.size && block.bytes[i] != 0) ++i;
+  path.Assign(block.bytes + start, i - start);
+}
+
+void StoreArguments() {
+  CountedString<127> path;
+  ReadProgramPath(path);
+  StoreParameter(0, path.View());
+  ByteView tail = Dos().CommandTail();
+  uint8_t slot = 1;
+  size_t i = 0;
+  while (slot <= 9) {
+    while (i < tail.length && IsArgumentSeparator(tail.data[i])) ++i;
+    if (i >= tail.length) break;
+    size_t start = i;
+    while (i < tail.length && !IsArgumentSeparator(tail.data[i])) ++i;
+    size_t length = i - start;
+    if (length > 127) length = 127;
+    StoreParameter(slot++, ByteView{tail.data + start, static_cast<uint16_t>(length)});
+  }
+}
+
+}  // namespace
+
+void StartUp() {
+  // 1. Console text goes through the BIOS: the console services here never
+  //    write video memory, so there is nothing to switch.
+  // 2. ScriptImage already holds the embedded script.
+  UseShellAlways = ScriptImage[0] != 0;  // 3.
+  EmptyParameterSlots();                 // 4.
+  StoreArguments();                      // 5. before step 6 releases the path
+  LocateMasterEnvironment();             // 6.
+  EmptyLetterVariables();                // 7.
+  AttachScriptOutput(kStandardOutput);   // 8.
+  AttachStandardInput();                 // 9.
+}
+
+void RunScript() {
+  InitialiseConsole();
+  StartUp();
+  ExecuteFrom(1);
+  Terminate(0);
+}
+
+void ResetRuntimeState() {
+  ActivationDepth = 0;
+  UseShellAlways = false;
+  ResetVariableStore();
+  ResetMasterEnvironment();
+  ResetClock();
+  ResetScriptOutput();
+  ResetStandardInput();
+  ResetConsole();
+}

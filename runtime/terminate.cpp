@@ -1,0 +1,16 @@
+#include "runtime/terminate.h"
+
+#include "console/script_output.h"
+#include "platform/dos_platform.h"
+
+void Terminate(uint8_t code) {
+  CloseScriptOutput();
+  Dos().Exit(code);
+  __builtin_unreachable();
+}
+
+void RunTimeError(uint8_t code) {
+  CloseScriptOutput();
+  Dos().RuntimeError(code);
+  __builtin_unreachable();
+}

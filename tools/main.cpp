@@ -1,0 +1,207 @@
+// The program entry: a packed program runs its script; otherwise the tool
+// front end takes the command line.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_platform.h"
+#include "runtime/script_image.h"
+#include "runtime/startup.h"
+#include "tools/assembler.h"
+#include "tools/embedded_script.h"
+#include "tools/file_io.h"
+#include "tools/shell_init.h"
+
+#ifndef BATRUN_VERSION
+#define BATRUN_VERSION "0.1.0"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: batrun run IMAGE|SOURCE.bsa [ARGS...] | asm SOURCE.bsa -o IMAGE | disasm IMAGE |\n"
+    "       pack IMAGE|SOURCE.bsa -o PROGRAM | import LEGACY.EXE -o IMAGE |\n"
+    "       shell-init bash|zsh | --help | --version\n";
+
+constexpr const char* kHelp =
+    "batrun runs compiled batch-style scripts.\n"
+    "\n"
+    "  batrun run IMAGE [ARGS...]          run a script image (or .bsa source)\n"
+    "  batrun asm SOURCE.bsa -o IMAGE      assemble source into an image\n"
+    "  batrun disasm IMAGE                 print an image as source\n"
+    "  batrun pack IMAGE -o PROGRAM        make a standalone program of a script\n"
+    "  batrun import LEGACY.EXE -o IMAGE   take the script out of a DOS executable\n"
+    "  batrun shell-init bash|zsh          print the hook that keeps variables a\n"
+    "                                      script sets in your shell\n"
+    "  batrun --help | --version\n";
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "batrun: %s\n%s", what.c_str(), kUsage);
+  return 2;
+}
+
+int Fail(const std::string& file, const std::string& what) {
+  std::fprintf(stderr, "batrun: %s: %s\n", file.c_str(), what.c_str());
+  return 1;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The image of an image file or of .bsa source; messages on standard error.
+bool LoadScript(const std::string& path, std::vector<uint8_t>& image) {
+  std::string error;
+  if (EndsWith(path, ".bsa")) {
+    std::vector<uint8_t> source;
+    if (!ReadWholeFile(path, source, error, 16 << 20)) {
+      Fail(path, error);
+      return false;
+    }
+    std::vector<std::string> messages;
+    bool ok = Assemble(std::string(source.begin(), source.end()), path, image, messages);
+    for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+    return ok;
+  }
+  if (!ReadWholeFile(path, image, error, 65536)) {
+    Fail(path, error);
+    return false;
+  }
+  return true;
+}
+
+std::string OwnExecutable(const char* argv0) {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) return std::string(path, static_cast<size_t>(n));
+  return AbsolutePath(argv0);
+}
+
+[[noreturn]] void RunImage(const std::vector<uint8_t>& image,
+                           const std::vector<std::string>& arguments,
+                           const std::string& programPath) {
+  static HostPlatform* host = new HostPlatform(arguments, programPath);
+  SetPlatform(host);
+  LoadScriptImage(image.data(), static_cast<uint32_t>(image.size()));
+  RunScript();
+}
+
+// "-o OUTPUT" after one input: the two forms asm, pack and import take.
+bool InputAndOutput(const std::vector<std::string>& args, std::string& input, std::string& output) {
+  if (args.size() != 4) return false;
+  if (args[2] == "-o") {
+    input = args[1];
+    output = args[3];
+  } else if (args[1] == "-o") {
+    output = args[2];
+    input = args[3];
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.size() < 2) return UsageError("run needs an image");
+  std::vector<uint8_t> image;
+  if (!LoadScript(args[1], image)) return 1;
+  std::vector<std::string> scriptArguments(args.begin() + 2, args.end());
+  RunImage(image, scriptArguments, AbsolutePath(args[1]));
+}
+
+int Asm(const std::vector<std::string>& args) {
+  std::string input, output;
+  if (!InputAndOutput(args, input, output)) return UsageError("asm needs SOURCE.bsa -o IMAGE");
+  std::vector<uint8_t> source, image;
+  std::string error;
+  if (!ReadWholeFile(input, source, error, 16 << 20)) return Fail(input, error);
+  std::vector<std::string> messages;
+  bool ok = Assemble(std::string(source.begin(), source.end()), input, image, messages);
+  for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
+  if (!ok) return 1;
+  if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
+  return 0;
+}
+
+int Disasm(const std::vector<std::string>& args) {
+  if (args.size() != 2) return UsageError("disasm needs one image");
+  std::vector<uint8_t> image;
+  std::string error;
+  if (!ReadWholeFile(args[1], image, error, 65536)) return Fail(args[1], error);
+  std::string source = Disassemble(image);
+  std::fwrite(source.data(), 1, source.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Pack(const std::vector<std::string>& args, const char* argv0) {
+  std::string input, output;
+  if (!InputAndOutput(args, input, output)) return UsageError("pack needs IMAGE -o PROGRAM");
+  std::vector<uint8_t> image, runtime;
+  if (!LoadScript(input, image)) return 1;
+  std::string error, self = OwnExecutable(argv0);
+  if (!ReadWholeFile(self, runtime, error)) return Fail(self, error);
+  if (!WriteFileAtomically(output, PackProgram(runtime, image), 0755, error))
+    return Fail(output, error);
+  return 0;
+}
+
+int Import(const std::vector<std::string>& args) {
+  std::string input, output;
+  if (!InputAndOutput(args, input, output)) return UsageError("import needs LEGACY.EXE -o IMAGE");
+  std::vector<uint8_t> executable, image;
+  std::string error;
+  if (!ReadWholeFile(input, executable, error, 1 << 20)) return Fail(input, error);
+  if (!ImportLegacyScript(executable, image, error)) return Fail(input, error);
+  if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
+  return 0;
+}
+
+int ShellInit(const std::vector<std::string>& args) {
+  if (args.size() != 2) return UsageError("shell-init needs bash or zsh");
+  std::string script = ShellInitScript(args[1]);
+  if (script.empty()) return UsageError("shell-init knows bash and zsh, not " + args[1]);
+  std::fwrite(script.data(), 1, script.size(), stdout);
+  return 0;
+}
+
+int FrontEnd(const std::vector<std::string>& args, const char* argv0) {
+  if (args.empty()) return UsageError("no command given");
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h") {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("batrun %s\n", BATRUN_VERSION);
+    return 0;
+  }
+  if (command == "run") return Run(args);
+  if (command == "asm") return Asm(args);
+  if (command == "disasm") return Disasm(args);
+  if (command == "pack") return Pack(args, argv0);
+  if (command == "import") return Import(args);
+  if (command == "shell-init") return ShellInit(args);
+  return UsageError("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string self = OwnExecutable(argv[0]);
+  std::vector<uint8_t> image;
+  switch (FindEmbeddedScript(self, image)) {
+    case EmbeddedScript::Found:
+      RunImage(image, args, self);
+    case EmbeddedScript::Damaged:
+      return Fail(self, "the appended script is damaged (its trailer names more bytes than the file holds)");
+    case EmbeddedScript::None:
+      break;
+  }
+  return FrontEnd(args, argv[0]);
+}

@@ -1,0 +1,18 @@
+// The %-substitution applied to instruction texts.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/counted_string.h"
+
+// How many references one text may replace. A value that brings its own
+// reference back (a %1 whose text is %1) would rescan without end; after
+// this many replacements the '%' characters left are removed.
+constexpr uint16_t kMaxReplacements = 256;
+
+// Replaces every %d, %%X and %NAME% in place; the result holds no '%'.
+void ExpandText(CountedString<127>& text);
+
+// The value of an environment variable in the block at offset 2Ch of the
+// program's PSP; empty when it is not there.
+void LookupEnvironment(ByteView name, CountedString<255>& value);
