@@ -59,19 +59,22 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
 
   // Which host entries go into the block: all that fit beside the room, the
   // COMSPEC entry (given or added) first in claim.
+  // A COMSPEC too long for the block is kept for children like any other
+  // entry that does not fit; the block then holds none.
   std::vector<std::string> entries;
-  bool hasComspec = std::any_of(hostEntries.begin(), hostEntries.end(), IsComspec);
   uint32_t limit = kMaxEnvironmentBlock - 1 - std::min<uint32_t>(room, kMaxEnvironmentBlock - 1);
-  uint32_t used = hasComspec ? 0 : sizeof("COMSPEC=/bin/sh");
-  for (const std::string& entry : hostEntries)
-    if (IsComspec(entry)) used += static_cast<uint32_t>(entry.size()) + 1;
-  for (const std::string& entry : hostEntries) {
+  auto comspec = std::find_if(hostEntries.begin(), hostEntries.end(), IsComspec);
+  bool hasComspec = comspec != hostEntries.end();
+  bool comspecFits = !hasComspec || comspec->size() + 1 <= limit;
+  uint32_t used = !hasComspec ? sizeof("COMSPEC=/bin/sh")
+                  : comspecFits ? static_cast<uint32_t>(comspec->size()) + 1
+                                : 0;
+  for (auto it = hostEntries.begin(); it != hostEntries.end(); ++it) {
+    const std::string& entry = *it;
     if (entry.empty() || entry.find('=') == std::string::npos) continue;
-    if (IsComspec(entry)) {
+    if (it == comspec && comspecFits) {
       entries.push_back(entry);
-      continue;
-    }
-    if (used + entry.size() + 1 <= limit) {
+    } else if (it != comspec && used + entry.size() + 1 <= limit) {
       entries.push_back(entry);
       used += static_cast<uint32_t>(entry.size()) + 1;
     } else {
