@@ -96,3 +96,24 @@ TEST(Loop, StepBudgetStopsAnEndlessScript) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before any program has run, the error level is 0.
+TEST(Loop, ErrorLevelStartsAtZero) {
+  ImageBytes image;
+  image.Byte(0x2B).Byte(0).Byte(6).Echo("zero");
+  image.Byte(0x2B).Byte(1).Byte(5).Echo("one");
+  EXPECT_EQ(Printed(image.End().bytes), "zero\r\n");
+}
+
+// A script that calls itself without end stops at the nesting limit.
+TEST(Loop, NestingLimitEndsWithRuntimeError202) {
+  FakePlatform dos;
+  dos.stepBudget = 1000000;
+  EXPECT_EQ(dos.Run(ImageBytes().Byte(0x13).Word(1).bytes), 202);
+  EXPECT_EQ(dos.standardError, "Runtime error 202\n");
+  EXPECT_EQ(dos.steps, 1000u);
+}
+
+}  // namespace
