@@ -60,8 +60,10 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
   ssize_t n;
+  bool cooked = handle == kStandardInput && BeginLineInput(it->second);
   do n = read(it->second, buffer, count);
   while (n < 0 && errno == EINTR);
+  EndLineInput(cooked);
   if (n < 0) return DosResult{0, DosErrorOf(errno)};
   return DosResult{static_cast<uint16_t>(n), kDosOk};
 }
@@ -70,6 +72,10 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
   int fd = it->second;
+  if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole()) {
+    WriteStandardOutputToConsole(bytes, count);
+    return DosResult{count, kDosOk};
+  }
   if (count == 0) {
     off_t here = lseek(fd, 0, SEEK_CUR);
     if (here >= 0 && ftruncate(fd, here) == 0) return DosResult{0, kDosOk};
@@ -107,6 +113,8 @@ DosResult HostPlatform::CloseFile(uint16_t handle) {
 DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole())
+    return DosResult{kDeviceInfoIsDevice, kDosOk};
   struct stat info;
   if (fstat(it->second, &info) != 0) return DosResult{0, DosErrorOf(errno)};
   bool device = S_ISCHR(info.st_mode);
