@@ -24,7 +24,9 @@ constexpr uint8_t kFirstKey = '1';
 const char kSelectPrompt[] = "Select: ";
 constexpr uint8_t kSelectPromptLength = 8;
 
-uint8_t Sum(uint16_t a, uint16_t b) { return static_cast<uint8_t>(a + b); }
+uint8_t Sum(uint16_t a, uint16_t b) {
+  return static_cast<uint8_t>(a + b);
+}
 
 // A corner, the horizontal line width - 2 times (none below width 3), the
 // other corner.

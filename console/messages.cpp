@@ -31,4 +31,6 @@ void Pause(Activation& a) {
   WriteScriptLineEnd();
 }
 
-void Beep(Activation&) { WriteScriptChar(kBell); }
+void Beep(Activation&) {
+  WriteScriptChar(kBell);
+}

@@ -30,7 +30,8 @@ void PrepareForAppending(uint16_t handle) {
     for (uint16_t i = 0; i < read.value; ++i) {
       if (tail[i] != kEndOfFileMark) continue;
       // DOS cuts a file with a write of 0 bytes at the position.
-      if (Dos().SeekFile(handle, static_cast<int32_t>(i) - read.value, kSeekCurrent, nullptr)
+      if (Dos()
+              .SeekFile(handle, static_cast<int32_t>(i) - read.value, kSeekCurrent, nullptr)
               .error == kDosOk)
         Dos().WriteFile(handle, tail, 0);
       break;
@@ -48,7 +49,9 @@ DosResult OpenForAppending(ByteView target) {
   return opened;
 }
 
-bool IsBlank(uint8_t c) { return c == ' '; }
+bool IsBlank(uint8_t c) {
+  return c == ' ';
+}
 
 }  // namespace
 
@@ -97,7 +100,9 @@ void WriteScriptText(ByteView text) {
   }
 }
 
-void WriteScriptChar(uint8_t c) { WriteScriptText(ByteView{&c, 1}); }
+void WriteScriptChar(uint8_t c) {
+  WriteScriptText(ByteView{&c, 1});
+}
 
 void WriteScriptLineEnd() {
   static const uint8_t kLineEnd[2] = {'\r', '\n'};

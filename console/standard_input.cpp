@@ -41,7 +41,9 @@ bool NextByte(uint8_t& c) {
 
 }  // namespace
 
-void AttachStandardInput() { ResetStandardInput(); }
+void AttachStandardInput() {
+  ResetStandardInput();
+}
 
 // A line ends at a carriage return, a carriage return and a line feed, or a
 // line feed alone. The line feed after a carriage return is dropped when the
@@ -63,4 +65,6 @@ void ReadInputLine(CountedString<127>& line) {
   }
 }
 
-void ResetStandardInput() { In = StandardInputStream{}; }
+void ResetStandardInput() {
+  In = StandardInputStream{};
+}

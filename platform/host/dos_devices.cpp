@@ -10,7 +10,10 @@ struct DeviceName {
 };
 
 constexpr DeviceName kDevices[] = {
-    {"NUL", "/dev/null"}, {"CON", "/dev/tty"}, {"PRN", ""}, {"AUX", ""},
+    {"NUL", "/dev/null"},
+    {"CON", "/dev/tty"},
+    {"PRN", ""},
+    {"AUX", ""},
 };
 
 // LPT1-LPT9 and COM1-COM9.
@@ -25,8 +28,8 @@ bool DosDeviceHostPath(ByteView dosPath, std::string& hostPath) {
   std::string path(reinterpret_cast<const char*>(dosPath.data), dosPath.length);
   // The last component, without blanks around it, a trailing ":" ("NUL:")
   // or an extension.
-  size_t start = path.find_last_of("\\/:", path.empty() || path.back() != ':' ? std::string::npos
-                                                                               : path.size() - 2);
+  size_t start = path.find_last_of(
+      "\\/:", path.empty() || path.back() != ':' ? std::string::npos : path.size() - 2);
   std::string name = path.substr(start == std::string::npos ? 0 : start + 1);
   if (!name.empty() && name.back() == ':') name.pop_back();
   size_t dot = name.find('.');
