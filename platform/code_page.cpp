@@ -4,13 +4,21 @@
 
 namespace {
 
-// Shared by the three code pages: the glyphs of 00h-1Fh, ASCII, then 7Fh.
-constexpr char32_t kLowGlyphs[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
-
-constexpr char32_t kHigh437[128] = {
+// The upper halves, bytes 80h-FFh, as Unicode code points.
+constexpr uint16_t kCodePage865[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00A4,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+constexpr uint16_t kCodePage437[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
     0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
     0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
@@ -21,9 +29,9 @@ constexpr char32_t kHigh437[128] = {
     0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
     0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-constexpr char32_t kHigh850[128] = {
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+constexpr uint16_t kCodePage850[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
     0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
     0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
@@ -34,84 +42,140 @@ constexpr char32_t kHigh850[128] = {
     0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
     0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE, 0x00DE, 0x00DA, 0x00DB, 0x00D9,
     0x00FD, 0x00DD, 0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
-    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0};
-
-struct Tables {
-  char32_t cp437[256], cp850[256], cp865[256];
+    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void Fill(char32_t* table, const char32_t* high) {
-  for (int i = 0; i < 32; ++i) table[i] = kLowGlyphs[i];
-  for (int i = 32; i < 127; ++i) table[i] = static_cast<char32_t>(i);
-  table[127] = 0x2302;
-  for (int i = 0; i < 128; ++i) table[128 + i] = high[i];
+// The glyphs of code page 437 for the control bytes 01h-1Fh, then 7Fh.
+constexpr uint16_t kControlGlyphs[32] = {
+    0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
+    0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC,
+    0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x2302,
+};
+
+const uint16_t* UpperHalf(CodePage page) {
+  switch (page) {
+    case CodePage::Cp437: return kCodePage437;
+    case CodePage::Cp850: return kCodePage850;
+    case CodePage::Cp865: break;
+  }
+  return kCodePage865;
 }
 
-const Tables& TheTables() {
-  static const Tables tables = [] {
-    Tables t;
-    Fill(t.cp437, kHigh437);
-    Fill(t.cp850, kHigh850);
-    // 865 is 437 with the Norwegian and Danish letters in place of three signs.
-    Fill(t.cp865, kHigh437);
-    t.cp865[0x9B] = 0x00F8;
-    t.cp865[0x9D] = 0x00D8;
-    t.cp865[0xAF] = 0x00A4;
-    return t;
-  }();
-  return tables;
+bool SameLetters(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
+    if (x != *b) return false;
+  }
+  return *a == 0 && *b == 0;
 }
 
 }  // namespace
 
-const char32_t* CodePageTable(int codePage) {
-  switch (codePage) {
-    case 437: return TheTables().cp437;
-    case 850: return TheTables().cp850;
-    case 865: return TheTables().cp865;
-    default: return nullptr;
-  }
-}
-
-int CodePageFromEnvironment() {
-  const char* setting = std::getenv("BATRUN_CODEPAGE");
-  if (setting == nullptr) return 865;
-  int codePage = std::atoi(setting);
-  return CodePageTable(codePage) != nullptr ? codePage : 865;
-}
-
-int CodePageByte(int codePage, char32_t codePoint) {
-  if (codePoint < 0x80) return static_cast<int>(codePoint);
-  const char32_t* table = CodePageTable(codePage);
-  if (table == nullptr) return -1;
-  for (int i = 0x80; i < 256; ++i)
-    if (table[i] == codePoint) return i;
-  return -1;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+bool CodePageByName(const char* name, CodePage& page) {
+  if (name == nullptr) return false;
+  if ((name[0] == 'c' || name[0] == 'C') && (name[1] == 'p' || name[1] == 'P')) name += 2;
+  if (SameLetters(name, "865")) {
+    page = CodePage::Cp865;
+  } else if (SameLetters(name, "437")) {
+    page = CodePage::Cp437;
+  } else if (SameLetters(name, "850")) {
+    page = CodePage::Cp850;
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    return false;
   }
+  return true;
 }
 
-std::string CodePageToUtf8(int codePage, std::string_view bytes) {
-  const char32_t* table = CodePageTable(codePage);
-  if (table == nullptr) table = CodePageTable(865);
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char b : bytes) AppendUtf8(out, table[b]);
-  return out;
+CodePage CodePageFromEnvironment() {
+  CodePage page = CodePage::Cp865;
+  CodePageByName(std::getenv("BATRUN_CODEPAGE"), page);
+  return page;
+}
+
+uint32_t CodePageToUnicode(CodePage page, uint8_t byte) {
+  return byte < 0x80 ? byte : UpperHalf(page)[byte - 0x80];
+}
+
+bool UnicodeToCodePage(CodePage page, uint32_t codePoint, uint8_t& byte) {
+  if (codePoint < 0x80) {
+    byte = static_cast<uint8_t>(codePoint);
+    return true;
+  }
+  const uint16_t* half = UpperHalf(page);
+  for (int i = 0; i < 128; ++i) {
+    if (half[i] == codePoint) {
+      byte = static_cast<uint8_t>(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t ScreenGlyph(CodePage page, uint8_t byte) {
+  if (byte == 0) return ' ';
+  if (byte < 0x20) return kControlGlyphs[byte - 1];
+  if (byte == 0x7F) return kControlGlyphs[31];
+  return CodePageToUnicode(page, byte);
+}
+
+bool ControlGlyphToByte(uint32_t codePoint, uint8_t& byte) {
+  for (int i = 0; i < 32; ++i) {
+    if (kControlGlyphs[i] == codePoint) {
+      byte = static_cast<uint8_t>(i == 31 ? 0x7F : i + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+size_t EncodeUtf8(uint32_t codePoint, char out[4]) {
+  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) codePoint = 0xFFFD;
+  if (codePoint < 0x80) {
+    out[0] = static_cast<char>(codePoint);
+    return 1;
+  }
+  if (codePoint < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  if (codePoint < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+    out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+  out[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  return 4;
+}
+
+size_t DecodeUtf8(const char* text, size_t length, uint32_t& codePoint) {
+  if (length == 0) return 0;
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  uint8_t first = byte(0);
+  size_t size;
+  uint32_t value, minimum;
+  if (first < 0x80) {
+    codePoint = first;
+    return 1;
+  } else if ((first & 0xE0) == 0xC0) {
+    size = 2, value = first & 0x1F, minimum = 0x80;
+  } else if ((first & 0xF0) == 0xE0) {
+    size = 3, value = first & 0x0F, minimum = 0x800;
+  } else if ((first & 0xF8) == 0xF0) {
+    size = 4, value = first & 0x07, minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (length < size) return 0;
+  for (size_t i = 1; i < size; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(i) & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  codePoint = value;
+  return size;
 }

@@ -117,10 +117,13 @@ void InstallSignalHandlers() {
 void WriteScreenFile(const ScreenBuffer& screen, const std::string& path) {
   std::string text;
   for (uint8_t row = 0; row < screen.rows; ++row) {
-    std::string line = CodePageToUtf8(HostConsole.codePage, screen.RowBytes(row));
-    size_t end = line.find_last_not_of(' ');
-    line.erase(end == std::string::npos ? 0 : end + 1);
-    text += line;
+    std::string bytes = screen.RowBytes(row);
+    size_t end = bytes.find_last_not_of(std::string(" \0", 2));
+    bytes.erase(end == std::string::npos ? 0 : end + 1);
+    for (unsigned char c : bytes) {
+      char utf8[4];
+      text.append(utf8, EncodeUtf8(ScreenGlyph(HostConsole.codePage, c), utf8));
+    }
     text += '\n';
   }
   std::string temporary = path + ".tmp" + std::to_string(getpid());
@@ -210,7 +213,7 @@ void HostPlatform::InitialiseConsoleBackEnd() {
   } else if (mode != "headless" && OpenTerminal()) {
     HostConsole.mode = ConsoleMode::Terminal;
     HostConsole.renderer.fd = HostConsole.tty;
-    HostConsole.renderer.codePage = CodePageTable(HostConsole.codePage);
+    HostConsole.renderer.codePage = HostConsole.codePage;
     struct winsize size;
     if (ioctl(HostConsole.tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       columns = size.ws_col > 255 ? 255 : size.ws_col;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/host/terminal_renderer.h"
 
 enum class ConsoleMode { Headless, Virtual, Terminal };
@@ -15,7 +16,7 @@ enum class KeySource { Terminal, KeyFile, StandardInput };
 
 struct HostConsoleState {
   ConsoleMode mode = ConsoleMode::Headless;
-  int codePage = 865;
+  CodePage codePage = CodePage::Cp865;
   int tty = -1;
   struct termios savedMode {};  // the terminal's settings at start
   struct termios runMode {};    // non-canonical, no echo

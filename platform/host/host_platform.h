@@ -80,8 +80,10 @@ struct HostPlatform : DosPlatform {
   // screen): its bytes go through the teletype and the ANSI driver.
   bool StandardOutputIsConsole();
   void WriteStandardOutputToConsole(const uint8_t* bytes, uint16_t count);
-  // Around a line read from `fd`: cooked mode when it is the terminal.
-  // BeginLineInput's result goes to EndLineInput.
+  // Around a line read from the terminal `fd`: the settings of the start
+  // (the reader then takes its line mode), and afterwards the run's again
+  // with the cursor to be read back. BeginLineInput's result goes to
+  // EndLineInput.
   bool BeginLineInput(int fd);
   void EndLineInput(bool switched);
 

@@ -135,7 +135,7 @@ size_t Utf8Length(uint8_t lead) {
 
 }  // namespace
 
-DecodedKey DecodeTerminalKey(const uint8_t* b, size_t n, bool complete, int codePage) {
+DecodedKey DecodeTerminalKey(const uint8_t* b, size_t n, bool complete, CodePage codePage) {
   if (n == 0) return DecodedKey{0, false, 0};
   uint8_t c = b[0];
   if (c == kEscape) return EscapeSequence(b, n, complete);
@@ -151,7 +151,8 @@ DecodedKey DecodeTerminalKey(const uint8_t* b, size_t n, bool complete, int code
     if ((b[i] & 0xC0) != 0x80) return DecodedKey{i, false, 0};
     codePoint = (codePoint << 6) | (b[i] & 0x3F);
   }
-  int byte = CodePageByte(codePage, codePoint);
-  if (byte < 0) return DecodedKey{length, false, 0};
-  return Character(length, static_cast<uint8_t>(byte));
+  uint8_t byte;
+  if (!UnicodeToCodePage(codePage, codePoint, byte) && !ControlGlyphToByte(codePoint, byte))
+    return DecodedKey{length, false, 0};
+  return Character(length, byte);
 }

@@ -51,7 +51,8 @@ void TerminalRenderer::DrawCells(const ScreenBuffer& screen, uint8_t column, uin
   const Cell* cell = &screen.cells[static_cast<size_t>(row) * screen.columns + column];
   for (uint16_t i = 0; i < count; ++i) {
     SetAttribute(cell[i].attribute);
-    AppendUtf8(out, codePage[cell[i].character]);
+    char utf8[4];
+    out.append(utf8, EncodeUtf8(ScreenGlyph(codePage, cell[i].character), utf8));
   }
   uint16_t end = static_cast<uint16_t>(column + count);
   if (end >= screen.columns) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/code_page.h"
 #include "platform/screen_buffer.h"
 
 // The SGR sequence for a DOS attribute; 07h is the terminal's own colours.
@@ -13,7 +14,7 @@ std::string AttributeSgr(uint8_t attribute);
 
 struct TerminalRenderer {
   int fd = -1;
-  const char32_t* codePage = nullptr;
+  CodePage codePage = CodePage::Cp865;
 
   // Cells [column, column + count) of one row as the model holds them.
   void DrawCells(const ScreenBuffer& screen, uint8_t column, uint8_t row, uint16_t count);

@@ -7,7 +7,8 @@
 
 namespace {
 
-DecodedKey Decode(const std::string& bytes, bool complete = false, int codePage = 865) {
+DecodedKey Decode(const std::string& bytes, bool complete = false,
+                  CodePage codePage = CodePage::Cp865) {
   return DecodeTerminalKey(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                            complete, codePage);
 }
@@ -64,11 +65,11 @@ TEST(KeyboardDecoder, CharactersAndControls) {
 TEST(KeyboardDecoder, Utf8BecomesCodePageBytes) {
   struct Case {
     const char* utf8;
-    int codePage;
+    CodePage codePage;
     int byte;  // -1: no key
-  } cases[] = {{"\xc3\xb8", 865, 0x9B}, {"\xc3\x98", 865, 0x9D}, {"\xc3\xa6", 865, 0x91},
-               {"\xc3\xa5", 865, 0x86}, {"\xc3\xb8", 850, 0x9B}, {"\xc3\xb8", 437, -1},
-               {"\xe2\x82\xac", 865, -1}, {"\xc2\xa2", 437, 0x9B}};
+  } cases[] = {{"\xc3\xb8", CodePage::Cp865, 0x9B}, {"\xc3\x98", CodePage::Cp865, 0x9D}, {"\xc3\xa6", CodePage::Cp865, 0x91},
+               {"\xc3\xa5", CodePage::Cp865, 0x86}, {"\xc3\xb8", CodePage::Cp850, 0x9B}, {"\xc3\xb8", CodePage::Cp437, -1},
+               {"\xe2\x82\xac", CodePage::Cp865, -1}, {"\xc2\xa2", CodePage::Cp437, 0x9B}};
   for (const Case& c : cases) {
     DecodedKey key = Decode(c.utf8, false, c.codePage);
     EXPECT_EQ(key.consumed, std::string(c.utf8).size());
