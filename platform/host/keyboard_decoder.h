@@ -17,8 +17,7 @@ struct DecodedKey {
 // `complete`: no more bytes are coming soon, so a lone or cut-off escape
 // sequence is taken as the Escape key. UTF-8 characters become bytes of the
 // code page; ones it lacks give no key.
-DecodedKey DecodeTerminalKey(const uint8_t* bytes, size_t length, bool complete,
-                             CodePage codePage);
+DecodedKey DecodeTerminalKey(const uint8_t* bytes, size_t length, bool complete, CodePage codePage);
 
 // The BIOS key of a key without a character.
 constexpr uint16_t ScanKey(uint8_t scanCode) {

@@ -1,9 +1,10 @@
 // The on-screen clock and the key wait, on the test double.
+#include "console/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/clock.h"
 #include "console/console_services.h"
 #include "platform/fake_platform.h"
 #include "tests/support/image_bytes.h"

@@ -1,9 +1,10 @@
 // The screen model behind the console services, on the test double's screen.
+#include "console/console_services.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/console_services.h"
 #include "platform/fake_platform.h"
 
 namespace {
@@ -41,8 +42,12 @@ TEST_F(ConsoleServices, StartsWithTheWholeScreenAndTheAttributeUnderTheCursor) {
 
 TEST_F(ConsoleServices, WindowOutsideTheScreenOrInvertedChangesNothing) {
   MoveCursorTo(7, 7);
-  for (auto [l, t, r, b] : {std::array<int, 4>{0, 1, 80, 25}, {1, 1, 81, 25}, {1, 0, 80, 25},
-                            {1, 1, 80, 26}, {20, 1, 10, 25}, {1, 9, 80, 8}}) {
+  for (auto [l, t, r, b] : {std::array<int, 4>{0, 1, 80, 25},
+                            {1, 1, 81, 25},
+                            {1, 0, 80, 25},
+                            {1, 1, 80, 26},
+                            {20, 1, 10, 25},
+                            {1, 9, 80, 8}}) {
     SetConsoleWindow(static_cast<uint8_t>(l), static_cast<uint8_t>(t), static_cast<uint8_t>(r),
                      static_cast<uint8_t>(b));
     EXPECT_EQ(TheWindow.left, 1);

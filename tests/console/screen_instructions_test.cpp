@@ -65,8 +65,12 @@ TEST(ScreenInstructions, ShowDateReadsItsOperandsAfterTheDate) {
 TEST(ScreenInstructions, PositionsOutsideTheWindowLeaveTheCursor) {
   for (auto [column, row] : {std::pair<uint8_t, uint8_t>{0, 5}, {5, 0}, {81, 5}, {5, 26}}) {
     FakePlatform dos;
-    dos.Run(ImageBytes().Bytes({0x10, 4, 4}).Bytes({0x10, column, row}).Bytes({0x06, column, row})
-                .End().bytes);
+    dos.Run(ImageBytes()
+                .Bytes({0x10, 4, 4})
+                .Bytes({0x10, column, row})
+                .Bytes({0x06, column, row})
+                .End()
+                .bytes);
     EXPECT_EQ(dos.screen.cursorColumn, 3);
     EXPECT_EQ(dos.screen.cursorRow, 3);
   }

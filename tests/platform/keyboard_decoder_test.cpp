@@ -9,8 +9,8 @@ namespace {
 
 DecodedKey Decode(const std::string& bytes, bool complete = false,
                   CodePage codePage = CodePage::Cp865) {
-  return DecodeTerminalKey(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                           complete, codePage);
+  return DecodeTerminalKey(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), complete,
+                           codePage);
 }
 
 TEST(KeyboardDecoder, FunctionAndCursorKeysOfTheCommonTerminals) {
@@ -18,13 +18,13 @@ TEST(KeyboardDecoder, FunctionAndCursorKeysOfTheCommonTerminals) {
     const char* bytes;
     uint8_t scan;
   } cases[] = {
-      {"\x1bOP", 0x3B},    {"\x1bOQ", 0x3C},    {"\x1bOR", 0x3D},    {"\x1bOS", 0x3E},
-      {"\x1b[11~", 0x3B},  {"\x1b[15~", 0x3F},  {"\x1b[17~", 0x40},  {"\x1b[21~", 0x44},
-      {"\x1b[23~", 0x85},  {"\x1b[24~", 0x86},  {"\x1b[[A", 0x3B},   {"\x1b[[E", 0x3F},
-      {"\x1b[A", 0x48},    {"\x1b[B", 0x50},    {"\x1b[C", 0x4D},    {"\x1b[D", 0x4B},
-      {"\x1bOA", 0x48},    {"\x1bOD", 0x4B},    {"\x1b[H", 0x47},    {"\x1b[F", 0x4F},
-      {"\x1b[1~", 0x47},   {"\x1b[4~", 0x4F},   {"\x1b[7~", 0x47},   {"\x1b[8~", 0x4F},
-      {"\x1b[2~", 0x52},   {"\x1b[3~", 0x53},   {"\x1b[5~", 0x49},   {"\x1b[6~", 0x51},
+      {"\x1bOP", 0x3B},    {"\x1bOQ", 0x3C},    {"\x1bOR", 0x3D},     {"\x1bOS", 0x3E},
+      {"\x1b[11~", 0x3B},  {"\x1b[15~", 0x3F},  {"\x1b[17~", 0x40},   {"\x1b[21~", 0x44},
+      {"\x1b[23~", 0x85},  {"\x1b[24~", 0x86},  {"\x1b[[A", 0x3B},    {"\x1b[[E", 0x3F},
+      {"\x1b[A", 0x48},    {"\x1b[B", 0x50},    {"\x1b[C", 0x4D},     {"\x1b[D", 0x4B},
+      {"\x1bOA", 0x48},    {"\x1bOD", 0x4B},    {"\x1b[H", 0x47},     {"\x1b[F", 0x4F},
+      {"\x1b[1~", 0x47},   {"\x1b[4~", 0x4F},   {"\x1b[7~", 0x47},    {"\x1b[8~", 0x4F},
+      {"\x1b[2~", 0x52},   {"\x1b[3~", 0x53},   {"\x1b[5~", 0x49},    {"\x1b[6~", 0x51},
       {"\x1b[1;5C", 0x4D}, {"\x1b[1;2P", 0x3B}, {"\x1b[15;3~", 0x3F}, {"\x1b[Z", 0x0F},
   };
   for (const Case& c : cases) {
@@ -57,9 +57,9 @@ TEST(KeyboardDecoder, UnknownSequencesGiveNoKey) {
 TEST(KeyboardDecoder, CharactersAndControls) {
   EXPECT_EQ(Decode("a").key, 'a');
   EXPECT_EQ(Decode("\r").key, '\r');
-  EXPECT_EQ(Decode("\x7f").key, 0x08);                 // Backspace
+  EXPECT_EQ(Decode("\x7f").key, 0x08);                  // Backspace
   EXPECT_EQ(Decode(std::string(1, '\0')).key, 0x0300);  // never the Ctrl-Break word 0
-  EXPECT_EQ(Decode("\x1bOM").key, '\r');               // keypad Enter
+  EXPECT_EQ(Decode("\x1bOM").key, '\r');                // keypad Enter
 }
 
 TEST(KeyboardDecoder, Utf8BecomesCodePageBytes) {
@@ -67,8 +67,9 @@ TEST(KeyboardDecoder, Utf8BecomesCodePageBytes) {
     const char* utf8;
     CodePage codePage;
     int byte;  // -1: no key
-  } cases[] = {{"\xc3\xb8", CodePage::Cp865, 0x9B}, {"\xc3\x98", CodePage::Cp865, 0x9D}, {"\xc3\xa6", CodePage::Cp865, 0x91},
-               {"\xc3\xa5", CodePage::Cp865, 0x86}, {"\xc3\xb8", CodePage::Cp850, 0x9B}, {"\xc3\xb8", CodePage::Cp437, -1},
+  } cases[] = {{"\xc3\xb8", CodePage::Cp865, 0x9B},   {"\xc3\x98", CodePage::Cp865, 0x9D},
+               {"\xc3\xa6", CodePage::Cp865, 0x91},   {"\xc3\xa5", CodePage::Cp865, 0x86},
+               {"\xc3\xb8", CodePage::Cp850, 0x9B},   {"\xc3\xb8", CodePage::Cp437, -1},
                {"\xe2\x82\xac", CodePage::Cp865, -1}, {"\xc2\xa2", CodePage::Cp437, 0x9B}};
   for (const Case& c : cases) {
     DecodedKey key = Decode(c.utf8, false, c.codePage);
