@@ -32,8 +32,7 @@ MasterSearch FindEntry(const Block& block, const uint8_t* key, uint16_t keyLengt
     while (i < block.size && block.bytes[i] != 0) ++i;
     if (i >= block.size) return none;  // the entry runs off the block
     ++i;
-    if (matches)
-      return MasterSearch{true, static_cast<uint16_t>(start), static_cast<uint16_t>(i)};
+    if (matches) return MasterSearch{true, static_cast<uint16_t>(start), static_cast<uint16_t>(i)};
   }
   return none;
 }
@@ -76,12 +75,13 @@ bool SetMasterVariable(ByteView text) {
   if (e == copy.length) return true;
   ++e;
   for (uint16_t i = 0; i < e; ++i)
-    if (copy.text[i] >= 'a' && copy.text[i] <= 'z') copy.text[i] = static_cast<uint8_t>(copy.text[i] - 0x20);
+    if (copy.text[i] >= 'a' && copy.text[i] <= 'z')
+      copy.text[i] = static_cast<uint8_t>(copy.text[i] - 0x20);
 
   // A name of 80 characters or more is matched in full, "=" included: its
   // first 80 characters alone could begin another variable's name.
-  MasterSearch found = e <= kKeyLimit ? FindMasterVariable(ByteView{copy.text, e})
-                                      : FindEntry(block, copy.text, e);
+  MasterSearch found =
+      e <= kKeyLimit ? FindMasterVariable(ByteView{copy.text, e}) : FindEntry(block, copy.text, e);
   if (found.found) RemoveEntry(block, found);
   if (e == copy.length) return true;  // an empty value: the variable is gone
 

@@ -31,7 +31,8 @@ void Set(Activation& a) {
     // Nothing after "%%" names no letter: no letter variable changes.
     if (text.length > 0) {
       uint8_t skip = text.length < 2 ? text.length : 2;
-      SetLetterVariable(text.text[0], ByteView{text.text + skip, static_cast<uint16_t>(text.length - skip)});
+      SetLetterVariable(text.text[0],
+                        ByteView{text.text + skip, static_cast<uint16_t>(text.length - skip)});
     }
   } else {
     ExpandText(text);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/environment_export.h"
+
 extern char** environ;
 
 volatile int HostBreakPending = 0;
@@ -48,6 +50,7 @@ void HostPlatform::Shutdown() {
   if (shutDown) return;
   shutDown = true;
   ShutdownConsoleBackEnd();
+  ExportEnvironment(memory);
 }
 
 void HostPlatform::Exit(uint8_t code) {
@@ -80,5 +83,9 @@ uint16_t HostPlatform::ReleaseBlock(uint16_t segment) {
   return kDosOk;
 }
 
-void* HostPlatform::AllocateHeapBlock(uint16_t size) { return std::malloc(size); }
-void HostPlatform::ReleaseHeapBlock(void* block, uint16_t) { std::free(block); }
+void* HostPlatform::AllocateHeapBlock(uint16_t size) {
+  return std::malloc(size);
+}
+void HostPlatform::ReleaseHeapBlock(void* block, uint16_t) {
+  std::free(block);
+}

@@ -124,7 +124,7 @@ TEST(SetMasterVariable, BytesPushedPastTheEndAreLost) {
 // A text that passes the room test but would not end inside the block is
 // refused; the list stays terminated and nothing spills over.
 TEST(SetMasterVariable, RefusesTextLongerThanTheSpaceAfterTheList) {
-  MasterBlockFixture block("A=1|B=2||", 60);  // 55 bytes follow B=2's list
+  MasterBlockFixture block("A=1|B=2||", 60);       // 55 bytes follow B=2's list
   EXPECT_FALSE(Set("A=" + std::string(53, 'v')));  // 55 + its NUL + the empty entry's
   EXPECT_EQ(block.List(), "B=2||");
   EXPECT_TRUE(block.OutsideUntouched());

@@ -53,7 +53,8 @@ TEST(EnvironmentRoom, RoomFollowsTheList) {
 // within the same limit, so the program's path survives a full block.
 TEST(EnvironmentRoom, BlockHoldsAtMost32768Bytes) {
   std::vector<std::string> host{"COMSPEC=/bin/sh"};
-  for (int i = 0; i < 40; ++i) host.push_back("V" + std::to_string(i) + "=" + std::string(1000, 'x'));
+  for (int i = 0; i < 40; ++i)
+    host.push_back("V" + std::to_string(i) + "=" + std::string(1000, 'x'));
   host.push_back("SMALL=1");
   host.push_back("NOEQUALS");
   FakePlatform dos;
@@ -101,8 +102,9 @@ TEST(EnvironmentRoom, RoomComesFromBatrunEnvRoom) {
   std::string dir = testing::TempDir();
   std::string image = dir + "/env_room.img";
   std::vector<uint8_t> bytes = ImageBytes().Byte(0x0E).Text("A=1").Echo("[%A%]").End().bytes;
-  std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(image, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   auto run = [&](const std::string& room) {
     std::string command = "env -i BATRUN_CONSOLE=headless BATRUN_ENV_ROOM=" + room + " " +
                           BATRUN_BINARY + " run " + image + " </dev/null";
@@ -116,6 +118,6 @@ TEST(EnvironmentRoom, RoomComesFromBatrunEnvRoom) {
   };
   EXPECT_EQ(run("0"), "Environment is full\r\n[]\r\n");
   EXPECT_EQ(run("33"), "[1]\r\n");
-  EXPECT_EQ(run("junk"), "[1]\r\n");  // the default, 1,024
+  EXPECT_EQ(run("junk"), "[1]\r\n");   // the default, 1,024
   EXPECT_EQ(run("99999"), "[1]\r\n");  // cut to the largest block
 }

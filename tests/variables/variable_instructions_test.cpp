@@ -1,3 +1,5 @@
+#include "variables/variable_instructions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include "console/script_output.h"
 #include "platform/fake_platform.h"
 #include "tests/support/image_bytes.h"
-#include "variables/variable_instructions.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -43,7 +44,7 @@ struct SetCase {
   uint16_t room;
   bool noMaster;
   const char* tail;
-  std::vector<std::string> sets;  // the raw texts, in order
+  std::vector<std::string> sets;   // the raw texts, in order
   const char* output;              // of the Sets, then "[%%A][%%B]"
   std::vector<std::string> holds;  // master entries afterwards
   std::vector<std::string> lacks;  // names absent afterwards
@@ -52,20 +53,48 @@ struct SetCase {
 const SetCase kSetCases[] = {
     {"letter form with a parameter", {}, 1024, false, "abc", {"%%A=%1"}, "[abc][]", {"A=abc"}, {}},
     {"letter named in lower case", {}, 1024, false, "", {"%%a=1"}, "[1][]", {"A=1"}, {}},
-    {"environment form upper-cases the name", {}, 1024, false, "", {"path=C:\\BIN"}, "[][]",
-     {"PATH=C:\\BIN"}, {}},
+    {"environment form upper-cases the name",
+     {},
+     1024,
+     false,
+     "",
+     {"path=C:\\BIN"},
+     "[][]",
+     {"PATH=C:\\BIN"},
+     {}},
     {"removal", {"TMP=x"}, 1024, false, "", {"TMP=", "TMP="}, "[][]", {}, {"TMP"}},
     {"letter form removal", {}, 1024, false, "", {"%%B=x", "%%B="}, "[][]", {}, {"B"}},
     {"references in the name", {}, 1024, false, "name v", {"%1=%2"}, "[][]", {"NAME=v"}, {}},
     {"letter named by a reference", {}, 1024, false, "b", {"%%%1=w"}, "[][w]", {"B=w"}, {}},
-    {"letter form changes the letter first", {}, 1024, true, "", {"%%A=1", "X=2"},
-     "Environment is full\r\nEnvironment is full\r\n[1][]", {}, {"A", "X"}},
+    {"letter form changes the letter first",
+     {},
+     1024,
+     true,
+     "",
+     {"%%A=1", "X=2"},
+     "Environment is full\r\nEnvironment is full\r\n[1][]",
+     {},
+     {"A", "X"}},
     // The old entry goes before the room test, which then fails.
-    {"refused replacement", {"A=old"}, 0, false, "", {"%%A=long value"},
-     "Environment is full\r\n[long value][]", {}, {"A"}},
+    {"refused replacement",
+     {"A=old"},
+     0,
+     false,
+     "",
+     {"%%A=long value"},
+     "Environment is full\r\n[long value][]",
+     {},
+     {"A"}},
     // Nothing after "%%": no letter, and a text without "=" changes nothing.
-    {"letter form without a letter", {}, 1024, false, "", {"%%A=keep", "%%"}, "[keep][]",
-     {"A=keep"}, {}},
+    {"letter form without a letter",
+     {},
+     1024,
+     false,
+     "",
+     {"%%A=keep", "%%"},
+     "[keep][]",
+     {"A=keep"},
+     {}},
     {"letter alone", {}, 1024, false, "", {"%%B=x", "%%B"}, "[][]", {"B=x"}, {}},
 };
 
