@@ -117,7 +117,7 @@ TEST(EnvironmentExport, HostileValuesNeverRunWhenSourced) {
   for (const std::string& value : values) expected += ValueToUtf8(value, CodePage::Cp865) + '\0';
   expected += std::string("unset") + '\0' + "none" + '\0';
 
-  for (const char* shell : {"sh", "bash", "zsh -f"}) {
+  for (const char* shell : {"sh", "bash", "bash --posix", "zsh -f", "zsh -f -o rcquotes"}) {
     SCOPED_TRACE(shell);
     std::string script = "GONE=1; . ./env.sh; " + print + " > out";
     WriteFile(dir + "/run.sh", script);
