@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct FakePlatform : DosPlatform {
   uint32_t heapLimit = 0x10000;   // bytes of variable text the heap holds
   uint16_t childReturnCode = 0;
   FarAddress vector2E{0, 0};  // {0,0}: the IRET that the memory builder places
+  // Reshapes the memory after it is built and before the script starts, for
+  // chains the host never builds (no master environment, odd block sizes).
+  std::function<void(DosMemory&)> shapeMemory;
 
   // What a run leaves behind.
   DosMemory memory;
