@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/console_services.h"
 #include "runtime/script_image.h"
 #include "runtime/startup.h"
 
@@ -97,6 +98,7 @@ DosResult FakePlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
 }
 
 DosResult FakePlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) {
+  if (handle == kStandardOutput && standardOutputIsConsole) ConsoleWrite(ByteView{bytes, count});
   if (handle == kStandardOutput) standardOutput.append(reinterpret_cast<const char*>(bytes), count);
   else if (handle == kStandardError) standardError.append(reinterpret_cast<const char*>(bytes), count);
   else return DosResult{0, kDosInvalidHandle};
@@ -111,7 +113,8 @@ DosResult FakePlatform::SeekFile(uint16_t, int32_t, SeekOrigin, uint32_t* positi
 DosResult FakePlatform::CloseFile(uint16_t) { return DosResult{0, kDosOk}; }
 
 DosResult FakePlatform::DeviceInformation(uint16_t handle) {
-  bool device = handle == kStandardOutput ? standardOutputIsDevice : handle <= kStandardError;
+  bool device = handle == kStandardOutput ? standardOutputIsDevice || standardOutputIsConsole
+                                          : handle <= kStandardError;
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
 }
 

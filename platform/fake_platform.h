@@ -23,6 +23,9 @@ struct FakePlatform : DosPlatform {
   std::string commandTail;
   std::string standardInput;
   bool standardOutputIsDevice = false;
+  // Standard output is the console itself: what the script writes to handle
+  // 1 also goes through the console stream onto `screen`, as on a terminal.
+  bool standardOutputIsConsole = false;
   std::deque<uint16_t> keys;  // character in the low byte, scan code high
   DosDate date{1999, 3, 5, 5};
   DosTime time{12, 30, 0, 0};

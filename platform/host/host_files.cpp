@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
+#include "platform/host/dos_devices.h"
 #include "platform/host/dos_paths.h"
+#include "platform/host/terminal_line_input.h"
 #include "platform/host/host_platform.h"
 
 namespace {
@@ -37,15 +40,51 @@ uint16_t NewHandle(std::map<uint16_t, int>& handles, int fd) {
   return handle;
 }
 
+// A DOS device name opens the host file that stands for it, or fails when
+// the host has none; false when the path names no device.
+bool OpenDevice(ByteView path, std::map<uint16_t, int>& handles, DosResult& result) {
+  std::string device;
+  if (!DosDeviceHostPath(path, device)) return false;
+  int fd = device.empty() ? -1 : open(device.c_str(), O_RDWR | O_CLOEXEC);
+  if (device.empty()) result = DosResult{0, kDosFileNotFound};
+  else if (fd < 0) result = DosResult{0, DosErrorOf(errno)};
+  else result = DosResult{NewHandle(handles, fd), kDosOk};
+  return true;
+}
+
+// A write to a pipe whose reader has gone fails with EPIPE instead of ending
+// the program: a failed write only loses its text. The signal is held back
+// around the write and a pending one taken, so children still start with
+// the disposition batrun started with.
+ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
+  sigset_t pipeSignal, saved;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipeSignal, &saved);
+  ssize_t n = write(fd, bytes, count);
+  if (n < 0 && errno == EPIPE) {
+    int error = errno;
+    struct timespec noWait{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &noWait);
+    errno = error;
+  }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return n;
+}
+
 }  // namespace
 
 DosResult HostPlatform::CreateFile(ByteView path) {
+  DosResult device;
+  if (OpenDevice(path, handles, device)) return device;
   int fd = open(HostPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return DosResult{0, DosErrorOf(errno)};
   return DosResult{NewHandle(handles, fd), kDosOk};
 }
 
 DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
+  DosResult device;
+  if (OpenDevice(path, handles, device)) return device;
   int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
   std::string hostPath = HostPath(path);
   struct stat info;
@@ -59,6 +98,11 @@ DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
 DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  if (handle == kStandardInput && isatty(it->second)) {
+    ssize_t n = ReadTerminalLine(it->second, buffer, count);
+    if (n < 0) return DosResult{0, DosErrorOf(errno)};
+    return DosResult{static_cast<uint16_t>(n), kDosOk};
+  }
   ssize_t n;
   do n = read(it->second, buffer, count);
   while (n < 0 && errno == EINTR);
@@ -77,7 +121,7 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
   }
   uint16_t written = 0;
   while (written < count) {
-    ssize_t n = write(fd, bytes + written, count - written);
+    ssize_t n = WriteWithoutSigpipe(fd, bytes + written, count - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return DosResult{written, DosErrorOf(errno)};
     written = static_cast<uint16_t>(written + n);
