@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/host/host_platform.h"
-#include "tests/commands/batrun_process.h"
+#include "tests/support/batrun_process.h"
 
 namespace {
 
@@ -49,18 +49,20 @@ TEST(HostExecute, ExitCodeWordFromTheWaitStatus) {
 
 TEST(HostExecute, FailedStartsGiveDosErrorCodes) {
   TempDirectory directory;
-  std::string plain = directory.Write("plain", "#!/bin/sh\n", false);
-  std::string garbage = directory.Write("garbage", std::string("\x7f\x01\x02\x03", 4), true);
+  std::string plain = directory.work + "/plain", garbage = directory.work + "/garbage";
+  directory.File("plain", "#!/bin/sh\n");
+  directory.File("garbage", std::string("\x7f\x01\x02\x03", 4));
+  chmod(garbage.c_str(), 0755);
   struct FailCase {
     std::string program;
     uint16_t error;
   };
   const FailCase cases[] = {
       {"", kDosFileNotFound},
-      {directory.path.string() + "/missing", kDosFileNotFound},
+      {directory.work + "/missing", kDosFileNotFound},
       {plain + "/below", kDosPathNotFound},
       {plain, kDosAccessDenied},
-      {directory.path.string(), kDosAccessDenied},
+      {directory.work, kDosAccessDenied},
       {garbage, kDosBadFormat},
   };
   Host host;
