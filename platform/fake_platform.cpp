@@ -10,6 +10,7 @@
 int FakePlatform::Run(const std::vector<uint8_t>& image) {
   ReleaseHeap();
   BuildDosMemory(memory, environment, environmentRoom, programPath);
+  if (shapeMemory) shapeMemory(memory);
   standardOutput.clear();
   standardError.clear();
   exitCode = -1;

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ struct FakePlatform : DosPlatform {
   uint16_t childReturnCode = 0;
   uint16_t executeResult = kDosFileNotFound;  // what Execute returns
   FarAddress vector2E{0, 0};  // {0,0}: the IRET that the memory builder places
+  // Reshapes the memory after it is built and before the script starts, for
+  // chains the host never builds (no master environment, odd block sizes).
+  std::function<void(DosMemory&)> shapeMemory;
 
   // What a run leaves behind.
   DosMemory memory;
