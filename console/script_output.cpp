@@ -7,9 +7,50 @@ bool OutputRedirected = false;
 
 namespace {
 
+constexpr uint8_t kEndOfFileMark = 0x1A;
+constexpr uint8_t kTargetCapacity = 67;
+
 // Failed writes are not reported: the text concerned is lost.
 void WriteOut(const uint8_t* bytes, uint16_t count) {
   if (count > 0) Dos().WriteFile(ScriptOutput.handle, bytes, count);
+}
+
+// The append steps for an open disk file: an end-of-file mark among its last
+// 128 bytes is cut off with everything after it, then writing goes on at the
+// end. Every failure here only means there is nothing to cut.
+void PrepareForAppending(uint16_t handle) {
+  uint32_t size = 0;
+  if (Dos().SeekFile(handle, 0, kSeekEnd, &size).error != kDosOk) return;
+  uint32_t start = 0;
+  int32_t back = size > 128 ? -128 : -static_cast<int32_t>(size);
+  if (Dos().SeekFile(handle, back, kSeekEnd, &start).error != kDosOk) return;
+  uint8_t tail[128];
+  DosResult read = Dos().ReadFile(handle, tail, static_cast<uint16_t>(size - start));
+  if (read.error == kDosOk) {
+    for (uint16_t i = 0; i < read.value; ++i) {
+      if (tail[i] != kEndOfFileMark) continue;
+      // DOS cuts a file with a write of 0 bytes at the position.
+      if (Dos()
+              .SeekFile(handle, static_cast<int32_t>(i) - read.value, kSeekCurrent, nullptr)
+              .error == kDosOk)
+        Dos().WriteFile(handle, tail, 0);
+      break;
+    }
+  }
+  Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
+}
+
+// Opens an existing file for reading and writing; never creates one.
+DosResult OpenForAppending(ByteView target) {
+  DosResult opened = Dos().OpenFile(target, kOpenReadWrite);
+  if (opened.error != kDosOk) return opened;
+  AttachScriptOutput(opened.value);
+  if (!ScriptOutput.isDevice) PrepareForAppending(opened.value);
+  return opened;
+}
+
+bool IsBlank(uint8_t c) {
+  return c == ' ';
 }
 
 }  // namespace
@@ -22,7 +63,10 @@ void AttachScriptOutput(uint16_t handle) {
   ScriptOutput.isDevice = info.error == kDosOk && (info.value & kDeviceInfoIsDevice) != 0;
 }
 
-void AttachStandardOutputForAppending() { AttachScriptOutput(kStandardOutput); }
+void AttachStandardOutputForAppending() {
+  AttachScriptOutput(kStandardOutput);
+  if (!ScriptOutput.isDevice) PrepareForAppending(kStandardOutput);
+}
 
 void FlushScriptOutput() {
   if (!ScriptOutput.attached) return;
@@ -43,21 +87,64 @@ void WriteScriptText(ByteView text) {
     WriteOut(text.data, text.length);
     return;
   }
-  for (uint16_t i = 0; i < text.length; ++i) {
+  uint16_t done = 0;
+  while (done < text.length) {
     if (ScriptOutput.used == sizeof(ScriptOutput.buffer)) FlushScriptOutput();
-    ScriptOutput.buffer[ScriptOutput.used++] = text.data[i];
+    uint16_t room = static_cast<uint16_t>(sizeof(ScriptOutput.buffer) - ScriptOutput.used);
+    uint16_t part = static_cast<uint16_t>(text.length - done);
+    if (part > room) part = room;
+    for (uint16_t i = 0; i < part; ++i)
+      ScriptOutput.buffer[ScriptOutput.used + i] = text.data[done + i];
+    ScriptOutput.used = static_cast<uint8_t>(ScriptOutput.used + part);
+    done = static_cast<uint16_t>(done + part);
   }
 }
 
-void WriteScriptChar(uint8_t c) { WriteScriptText(ByteView{&c, 1}); }
+void WriteScriptChar(uint8_t c) {
+  WriteScriptText(ByteView{&c, 1});
+}
 
 void WriteScriptLineEnd() {
   static const uint8_t kLineEnd[2] = {'\r', '\n'};
   WriteScriptText(ByteView{kLineEnd, 2});
 }
 
-// Not built yet: messages are never redirected.
-void RedirectOutput(CountedString<127>&) {}
+void RedirectOutput(CountedString<127>& message) {
+  uint8_t split = 0;
+  while (split < message.length && message.text[split] != '>') ++split;
+  if (split == message.length) return;
+
+  CountedString<kTargetCapacity> target;
+  target.Assign(message.text + split + 1, static_cast<uint8_t>(message.length - split - 1));
+  message.length = split;
+  while (target.length > 0 && IsBlank(target.text[target.length - 1])) --target.length;
+
+  // Detach from standard output; its handle stays open.
+  FlushScriptOutput();
+  ScriptOutput.attached = false;
+
+  bool append = target.length > 0 && target.text[0] == '>';
+  ByteView name{target.text + (append ? 1 : 0), static_cast<uint16_t>(target.length - append)};
+  if (name.length == 0) {
+    // An empty target names standard output itself.
+    AttachStandardOutputForAppending();
+    OutputRedirected = true;
+    return;
+  }
+
+  DosResult opened;
+  if (append) {
+    opened = OpenForAppending(name);
+  } else {
+    opened = Dos().CreateFile(name);
+    if (opened.error == kDosOk) AttachScriptOutput(opened.value);
+  }
+  if (opened.error == kDosOk) {
+    OutputRedirected = true;
+  } else {
+    AttachStandardOutputForAppending();
+  }
+}
 
 void ResetScriptOutput() {
   ScriptOutput = ScriptOutputStream{};

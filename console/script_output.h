@@ -2,6 +2,10 @@
 // to standard output, or for the rest of one Echo or Pause to the file that
 // RedirectOutput opened. A character device gets every write at once; a
 // disk file collects text in a 128-byte buffer.
+//
+// Write errors are dropped where they happen: the text concerned is lost and
+// nothing stays pending, so the next write, flush or line read simply tries
+// again.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +38,8 @@ void WriteScriptLineEnd();
 void FlushScriptOutput();
 
 // Cuts a ">target" or ">>target" off the message and points ScriptOutput at
-// that target for the rest of the instruction.
+// that target for the rest of the instruction. A target that cannot be
+// opened leaves the message on standard output, unreported.
 void RedirectOutput(CountedString<127>& message);
 
 void ResetScriptOutput();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/console_services.h"
 #include "runtime/script_image.h"
 #include "runtime/startup.h"
 
@@ -17,6 +18,7 @@ int FakePlatform::Run(const std::vector<uint8_t>& image) {
 void FakePlatform::Prepare(const std::vector<uint8_t>& image) {
   ReleaseHeap();
   BuildDosMemory(memory, environment, environmentRoom, programPath);
+  if (shapeMemory) shapeMemory(memory);
   standardOutput.clear();
   standardError.clear();
   exitCode = -1;
@@ -101,6 +103,7 @@ DosResult FakePlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
 }
 
 DosResult FakePlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) {
+  if (handle == kStandardOutput && standardOutputIsConsole) ConsoleWrite(ByteView{bytes, count});
   if (handle == kStandardOutput) standardOutput.append(reinterpret_cast<const char*>(bytes), count);
   else if (handle == kStandardError) standardError.append(reinterpret_cast<const char*>(bytes), count);
   else return DosResult{0, kDosInvalidHandle};
@@ -115,7 +118,8 @@ DosResult FakePlatform::SeekFile(uint16_t, int32_t, SeekOrigin, uint32_t* positi
 DosResult FakePlatform::CloseFile(uint16_t) { return DosResult{0, kDosOk}; }
 
 DosResult FakePlatform::DeviceInformation(uint16_t handle) {
-  bool device = handle == kStandardOutput ? standardOutputIsDevice : handle <= kStandardError;
+  bool device = handle == kStandardOutput ? standardOutputIsDevice || standardOutputIsConsole
+                                          : handle <= kStandardError;
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
 }
 
@@ -136,7 +140,7 @@ bool FakePlatform::FullPath(ByteView path, CountedString<255>& result) {
 uint16_t FakePlatform::Execute(ByteView program, const uint8_t* commandTail, uint16_t) {
   executed.emplace_back(reinterpret_cast<const char*>(program.data), program.length);
   executed.emplace_back(reinterpret_cast<const char*>(commandTail + 1), commandTail[0]);
-  return kDosFileNotFound;
+  return executeResult;
 }
 
 FarAddress FakePlatform::GetInterruptVector(uint8_t number) {
@@ -147,6 +151,7 @@ FarAddress FakePlatform::GetInterruptVector(uint8_t number) {
 
 void FakePlatform::CallResidentInterpreter(const uint8_t* line) {
   residentLines.emplace_back(reinterpret_cast<const char*>(line + 1), line[0]);
+  residentLineEnds.push_back(line[1 + line[0]]);
 }
 
 void FakePlatform::SetCursorPosition(uint8_t column, uint8_t row) {

@@ -1,23 +1,24 @@
 // DOS file services on file descriptors.
-#include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <csignal>
 #include <cstdlib>
 
+#include "platform/host/dos_devices.h"
 #include "platform/host/dos_paths.h"
+#include "platform/host/terminal_line_input.h"
 #include "platform/host/host_platform.h"
 
 namespace {
 
 uint16_t DosErrorOf(int error) {
   switch (error) {
-    case ENOENT: return kDosFileNotFound;
+    case ENOENT:
+    case ENAMETOOLONG:
+    case ELOOP: return kDosFileNotFound;
     case ENOTDIR: return kDosPathNotFound;
     case EACCES:
     case EPERM:
@@ -37,15 +38,51 @@ uint16_t NewHandle(std::map<uint16_t, int>& handles, int fd) {
   return handle;
 }
 
+// A DOS device name opens the host file that stands for it, or fails when
+// the host has none; false when the path names no device.
+bool OpenDevice(ByteView path, std::map<uint16_t, int>& handles, DosResult& result) {
+  std::string device;
+  if (!DosDeviceHostPath(path, device)) return false;
+  int fd = device.empty() ? -1 : open(device.c_str(), O_RDWR | O_CLOEXEC);
+  if (device.empty()) result = DosResult{0, kDosFileNotFound};
+  else if (fd < 0) result = DosResult{0, DosErrorOf(errno)};
+  else result = DosResult{NewHandle(handles, fd), kDosOk};
+  return true;
+}
+
+// A write to a pipe whose reader has gone fails with EPIPE instead of ending
+// the program: a failed write only loses its text. The signal is held back
+// around the write and a pending one taken, so children still start with
+// the disposition batrun started with.
+ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
+  sigset_t pipeSignal, saved;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipeSignal, &saved);
+  ssize_t n = write(fd, bytes, count);
+  if (n < 0 && errno == EPIPE) {
+    int error = errno;
+    struct timespec noWait{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &noWait);
+    errno = error;
+  }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return n;
+}
+
 }  // namespace
 
 DosResult HostPlatform::CreateFile(ByteView path) {
+  DosResult device;
+  if (OpenDevice(path, handles, device)) return device;
   int fd = open(HostPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return DosResult{0, DosErrorOf(errno)};
   return DosResult{NewHandle(handles, fd), kDosOk};
 }
 
 DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
+  DosResult device;
+  if (OpenDevice(path, handles, device)) return device;
   int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
   std::string hostPath = HostPath(path);
   struct stat info;
@@ -59,6 +96,13 @@ DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
 DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  if (handle == kStandardInput && isatty(it->second)) {
+    bool switched = BeginLineInput(it->second);
+    ssize_t n = ReadTerminalLine(it->second, buffer, count);
+    EndLineInput(switched);
+    if (n < 0) return DosResult{0, DosErrorOf(errno)};
+    return DosResult{static_cast<uint16_t>(n), kDosOk};
+  }
   ssize_t n;
   do n = read(it->second, buffer, count);
   while (n < 0 && errno == EINTR);
@@ -70,6 +114,10 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
   int fd = it->second;
+  if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole()) {
+    WriteStandardOutputToConsole(bytes, count);
+    return DosResult{count, kDosOk};
+  }
   if (count == 0) {
     off_t here = lseek(fd, 0, SEEK_CUR);
     if (here >= 0 && ftruncate(fd, here) == 0) return DosResult{0, kDosOk};
@@ -77,7 +125,7 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
   }
   uint16_t written = 0;
   while (written < count) {
-    ssize_t n = write(fd, bytes + written, count - written);
+    ssize_t n = WriteWithoutSigpipe(fd, bytes + written, count - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return DosResult{written, DosErrorOf(errno)};
     written = static_cast<uint16_t>(written + n);
@@ -107,6 +155,8 @@ DosResult HostPlatform::CloseFile(uint16_t handle) {
 DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole())
+    return DosResult{kDeviceInfoIsDevice, kDosOk};
   struct stat info;
   if (fstat(it->second, &info) != 0) return DosResult{0, DosErrorOf(errno)};
   bool device = S_ISCHR(info.st_mode);
@@ -120,20 +170,64 @@ DosResult HostPlatform::GetFileAttributes(ByteView path) {
   uint16_t attributes = kAttrArchive;
   if (S_ISDIR(info.st_mode)) attributes = kAttrDirectory;
   if (access(hostPath.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
-  if (!S_ISDIR(info.st_mode) && access(hostPath.c_str(), X_OK) == 0) attributes |= kAttrHostExecutable;
+  if (!S_ISDIR(info.st_mode) && access(hostPath.c_str(), X_OK) == 0)
+    attributes |= kAttrHostExecutable;
   return DosResult{attributes, kDosOk};
 }
 
-uint16_t HostPlatform::FindFirst(ByteView, uint16_t, FindState& state) {
+namespace {
+
+// Steps the search to its next name that is a regular file now (links
+// followed), and describes it in `state`. Names taken at the start that are
+// gone or no longer files by their turn are passed over.
+bool StepToRegularFile(DosSearch& search, FindState& state) {
+  while (search.next < search.names.size()) {
+    const std::string& name = search.names[search.next++];
+    std::string path = search.directory;
+    if (path.back() != '/') path += '/';
+    path += name;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    state.attribute = kAttrArchive;
+    if (access(path.c_str(), W_OK) != 0) state.attribute |= kAttrReadOnly;
+    state.size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.st_size);
+    state.name.Assign(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The attribute is not read: every caller asks for 20h, ordinary files only.
+uint16_t HostPlatform::FindFirst(ByteView pattern, uint16_t, FindState& state) {
   state.handle = 0;
+  DosSearch search;
+  if (!StartDosSearch(pattern, search)) return kDosPathNotFound;
+  if (!StepToRegularFile(search, state)) return kDosNoMoreFiles;
+  if (search.next < search.names.size()) {
+    if (++lastSearch == 0) ++lastSearch;
+    state.handle = lastSearch;
+    searches[lastSearch] = std::move(search);
+  }
+  return kDosOk;
+}
+
+uint16_t HostPlatform::FindNext(FindState& state) {
+  auto it = searches.find(state.handle);
+  if (it != searches.end() && StepToRegularFile(it->second, state)) return kDosOk;
+  FindClose(state);
   return kDosNoMoreFiles;
 }
 
-uint16_t HostPlatform::FindNext(FindState&) { return kDosNoMoreFiles; }
-
-void HostPlatform::FindClose(FindState&) {}
+void HostPlatform::FindClose(FindState& state) {
+  if (state.handle != 0) searches.erase(state.handle);
+  state.handle = 0;
+}
 
 bool HostPlatform::FullPath(ByteView path, CountedString<255>& result) {
-  result.Assign(path);
+  std::string full = HostPath(path);
+  if (full.empty() || full.size() > 255) return false;
+  result.Assign(reinterpret_cast<const uint8_t*>(full.data()), full.size());
   return true;
 }

@@ -1,0 +1,81 @@
+#include "platform/host/terminal_line_input.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/code_page.h"
+
+namespace {
+
+// What is left of the line read last, in code-page bytes.
+std::string pendingLine;
+
+// The terminal's line mode: canonical with echo, signals, and output
+// processing so that the echoed line end returns to the left margin.
+bool EnterLineMode(int fd, struct termios& saved) {
+  if (tcgetattr(fd, &saved) != 0) return false;
+  struct termios line = saved;
+  line.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+  line.c_iflag |= ICRNL;
+  line.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR);
+  line.c_oflag |= OPOST | ONLCR;
+  tcsetattr(fd, TCSANOW, &line);
+  return true;
+}
+
+// UTF-8 as typed into code-page bytes; a character the code page lacks
+// becomes "?", a malformed byte is kept as it is.
+std::string ToCodePage(const std::string& typed) {
+  CodePage page = CodePageFromEnvironment();
+  std::string bytes;
+  for (size_t i = 0; i < typed.size();) {
+    uint32_t codePoint = 0;
+    size_t length = DecodeUtf8(typed.data() + i, typed.size() - i, codePoint);
+    if (length == 0) {
+      bytes += typed[i++];
+      continue;
+    }
+    uint8_t byte = '?';
+    if (!UnicodeToCodePage(page, codePoint, byte)) byte = '?';
+    bytes += static_cast<char>(byte);
+    i += length;
+  }
+  return bytes;
+}
+
+// One line as the terminal delivers it (up to and including its line feed,
+// or what was typed before the end-of-input key).
+ssize_t ReadOneLine(int fd, std::string& typed) {
+  char chunk[256];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0) return -1;
+    typed.append(chunk, static_cast<size_t>(n));
+    if (n == 0 || typed.back() == '\n') return static_cast<ssize_t>(typed.size());
+  }
+}
+
+}  // namespace
+
+ssize_t ReadTerminalLine(int fd, uint8_t* buffer, uint16_t count) {
+  if (pendingLine.empty()) {
+    struct termios saved;
+    bool switched = EnterLineMode(fd, saved);
+    std::string typed;
+    ssize_t n = ReadOneLine(fd, typed);
+    int error = errno;
+    if (switched) tcsetattr(fd, TCSANOW, &saved);
+    if (n < 0) {
+      errno = error;
+      return -1;
+    }
+    pendingLine = ToCodePage(typed);
+  }
+  size_t n = pendingLine.size() < count ? pendingLine.size() : count;
+  pendingLine.copy(reinterpret_cast<char*>(buffer), n);
+  pendingLine.erase(0, n);
+  return static_cast<ssize_t>(n);
+}

@@ -1,0 +1,133 @@
+// The menu's picture on the screen model and its choice keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console_services.h"
+#include "platform/fake_platform.h"
+#include "tests/support/image_bytes.h"
+
+namespace {
+
+// A Menu with the given labels, each item's target an Echo of "chose N",
+// then End. The keys come from `keys`.
+std::vector<uint8_t> MenuImage(uint8_t column, uint8_t row, uint8_t width, const std::string& title,
+                               const std::vector<std::string>& labels) {
+  ImageBytes image;
+  image.Byte(0x16).Byte(column).Byte(row).Byte(static_cast<uint8_t>(labels.size())).Byte(width);
+  image.Text(title);
+  std::vector<size_t> targetAt;
+  for (const std::string& label : labels) {
+    image.Byte(0).Text(label);
+    targetAt.push_back(image.bytes.size());
+    image.Word(0);
+  }
+  image.Echo("after").End();
+  for (size_t i = 0; i < labels.size(); ++i) {
+    uint16_t here = image.Here();
+    image.bytes[targetAt[i]] = static_cast<uint8_t>(here & 0xFF);
+    image.bytes[targetAt[i] + 1] = static_cast<uint8_t>(here >> 8);
+    image.Echo("chose " + std::to_string(i + 1)).End();
+  }
+  return image.bytes;
+}
+
+std::string Row(FakePlatform& dos, int row) {  // 1-based
+  std::string line = dos.screen.RowBytes(static_cast<uint8_t>(row - 1));
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+TEST(Menu, PictureOfTheExample) {
+  FakePlatform dos;
+  dos.standardOutputIsConsole = true;
+  dos.keys = {'0', '4', 'x', 0x3B00, '2'};
+  ASSERT_EQ(dos.Run(MenuImage(10, 5, 20, "Menu", {"1 One", "2 Two", "3 Three"})), 0);
+  std::string pad(9, ' ');
+  std::string h(14, '\xC4');
+  EXPECT_EQ(Row(dos, 5), pad + "\xDAMenu" + h + "\xBF");
+  EXPECT_EQ(Row(dos, 6), pad + "\xB3 1 One" + std::string(12, ' ') + "\xB3");
+  EXPECT_EQ(Row(dos, 7), pad + "\xB3 2 Two" + std::string(12, ' ') + "\xB3");
+  EXPECT_EQ(Row(dos, 8), pad + "\xB3 3 Three" + std::string(10, ' ') + "\xB3");
+  EXPECT_EQ(Row(dos, 9), pad + "\xB3" + std::string(18, ' ') + "\xB3");
+  EXPECT_EQ(Row(dos, 10), pad + "\xB3 Select: 2" + std::string(8, ' ') + "\xB3");
+  EXPECT_EQ(Row(dos, 11), pad + "\xC0" + std::string(18, '\xC4') + "\xD9");
+  EXPECT_EQ(Row(dos, 12), "");
+  // The cursor went to column 1 of row 13, where the chosen item speaks.
+  EXPECT_EQ(Row(dos, 13), "chose 2");
+  EXPECT_EQ(TheWindow.left, 1);
+  EXPECT_EQ(TheWindow.bottom, 25);
+  // The same characters reach standard output, each at once.
+  EXPECT_NE(dos.standardOutput.find("Select: 2"), std::string::npos);
+}
+
+struct ChoiceCase {
+  const char* name;
+  int count;
+  std::vector<uint16_t> keys;
+  std::string chosen;  // what the script says afterwards; "" when it breaks off
+  int exitCode;
+};
+
+class MenuChoice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(MenuChoice, JumpsToItem) {
+  const ChoiceCase& c = GetParam();
+  std::vector<std::string> labels;
+  for (int i = 1; i <= c.count; ++i) labels.push_back("item " + std::string(i % 3 + 1, '*'));
+  FakePlatform dos;
+  dos.keys.assign(c.keys.begin(), c.keys.end());
+  EXPECT_EQ(dos.Run(MenuImage(1, 1, 30, "T", labels)), c.exitCode);
+  std::string out = dos.standardOutput;
+  size_t at = out.find("Select: ");
+  ASSERT_NE(at, std::string::npos);
+  if (c.chosen.empty())
+    EXPECT_EQ(out.find("chose"), std::string::npos);
+  else
+    EXPECT_NE(out.find(c.chosen + "\r\n"), std::string::npos) << out.substr(at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MenuChoice,
+    testing::Values(ChoiceCase{"FirstOfThree", 3, {'1'}, "chose 1", 0},
+                    ChoiceCase{"LastOfNine", 9, {'9'}, "chose 9", 0},
+                    ChoiceCase{"PastNineGoesOnToColon", 12, {'=', 'a', ':'}, "chose 10", 0},
+                    ChoiceCase{"TwelfthIsLessThanSign", 12, {'<'}, "chose 12", 0},
+                    ChoiceCase{"OutOfRangeKeysWaitOn", 3, {'4', '0', 0x1B}, "", 255},
+                    // Nothing to choose: the script goes on after the menu.
+                    ChoiceCase{"NoItemsGoesOn", 0, {}, "after", 0},
+                    // The bound does not wrap: the keys up to 255 still choose.
+                    ChoiceCase{"ManyItemsKeepKeys", 210, {0xFF}, "chose 207", 0},
+                    ChoiceCase{"ManyItemsFirst", 240, {'1'}, "chose 1", 0}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
+// The jump steps over items by their stored lengths, whatever the labels
+// expand to.
+TEST(Menu, JumpUsesStoredLabelLengths) {
+  FakePlatform dos;
+  dos.commandTail = "a-much-longer-text-than-two";
+  dos.keys = {'3'};
+  ASSERT_EQ(dos.Run(MenuImage(5, 3, 40, "%1", {"%1", "%1%1", "x"})), 0);
+  EXPECT_NE(dos.standardOutput.find("chose 3\r\n"), std::string::npos);
+}
+
+// Boxes the screen cannot take still give a working choice and reset the
+// window to the whole 80 x 25 screen.
+TEST(Menu, BoxesThatDoNotFitStillChoose) {
+  struct Shape {
+    uint8_t column, row, width;
+  };
+  for (Shape shape : {Shape{10, 5, 0}, Shape{10, 5, 1}, Shape{70, 5, 20}, Shape{1, 24, 10}}) {
+    FakePlatform dos;
+    dos.standardOutputIsConsole = true;
+    dos.keys = {'2'};
+    ASSERT_EQ(dos.Run(MenuImage(shape.column, shape.row, shape.width, "Title", {"a", "b"})), 0);
+    EXPECT_NE(dos.standardOutput.find("chose 2\r\n"), std::string::npos);
+    EXPECT_EQ(TheWindow.left, 1);
+    EXPECT_EQ(TheWindow.top, 1);
+    EXPECT_EQ(TheWindow.right, 80);
+    EXPECT_EQ(TheWindow.bottom, 25);
+  }
+}
+
+}  // namespace
