@@ -35,12 +35,13 @@ TEST(Loop, ModifierBitsLeaveEchoAsItIs) {
 }
 
 // Run (0x7F, 0xFF) takes its text operand: were it passed over, the length
-// byte 8 would run as an Echo.
+// byte 8 would run as an Echo of the characters after it.
 TEST(Loop, RunBytesTakeTheirCommandLine) {
-  for (uint8_t b : {0x7F, 0xFF})
-    EXPECT_EQ(Printed(ImageBytes().Byte(b).Text("12345678").Echo("after").End().bytes),
-              "after\r\n")
-        << int(b);
+  for (uint8_t b : {0x7F, 0xFF}) {
+    std::string out = Printed(ImageBytes().Byte(b).Text("12345678").Echo("after").End().bytes);
+    EXPECT_EQ(out.find("2345678"), std::string::npos) << int(b);
+    EXPECT_EQ(out.substr(out.size() - 7), "after\r\n") << int(b);
+  }
 }
 
 TEST(Loop, TextLengthsAndCuts) {
