@@ -27,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos->Run(image);
   dos->executed.clear();
   dos->residentLines.clear();
+  dos->residentLineEnds.clear();
   return 0;
 }
