@@ -222,3 +222,17 @@ TEST(EnvironmentExport, ACallRebasesOnWhatItWrote) {
   unsetenv("BATRUN_ENV_FILE");
   EXPECT_EQ(ReadFile(dir + "/env"), "export B='2'\nexport C='3'\n");
 }
+
+// A batrun program started by a script appends its changes after those the
+// script made before starting it, so the shell ends with the latest value.
+TEST(EnvironmentExport, ChildProgramsAppendInOrder) {
+  std::string dir = TempDirectory("export_child");
+  WriteFile(dir + "/child.bsa", "Set \"X=2\"\nEnd\n");
+  WriteFile(dir + "/parent.bsa", "Set \"X=1\"\nSet \"Y=parent\"\nRun \"./child\"\nEnd\n");
+  ASSERT_EQ(Shell("cd '" + dir + "' && " + BATRUN_BINARY + " pack child.bsa -o child"), 0);
+  EXPECT_EQ(Shell("cd '" + dir + "' && env -i PATH=/usr/bin:/bin BATRUN_CONSOLE=headless " +
+                  "BATRUN_ENV_FILE='" + dir + "/env' " + BATRUN_BINARY +
+                  " run parent.bsa >out 2>err </dev/null"),
+            0);
+  EXPECT_EQ(ReadFile(dir + "/env"), "export X='1'\nexport Y='parent'\nexport X='2'\n");
+}
