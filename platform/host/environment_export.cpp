@@ -176,7 +176,9 @@ void ExportEnvironment(DosMemory& memory) {
       EnvironmentExportStatements(memory.masterAtStart, now, CodePageFromEnvironment());
   if (statements.empty()) return;
   std::string error;
-  if (!AppendEnvironmentExport(path, statements, error))
+  if (AppendEnvironmentExport(path, statements, error))
+    memory.masterAtStart = now;
+  else
     std::fprintf(stderr, "batrun: cannot write the environment export %s: %s\n", path,
                  error.c_str());
 }
