@@ -7,16 +7,22 @@
 #include "runtime/script_image.h"
 #include "runtime/terminate.h"
 
-void Goto(Activation& a) { a.pc = ReadScriptWord(a); }
+void Goto(Activation& a) {
+  a.pc = ReadScriptWord(a);
+}
 
 void Call(Activation& a) {
   ScriptOffset target = ReadScriptWord(a);
   ExecuteFrom(target);
 }
 
-void Return(Activation& a) { a.returnFlag = true; }
+void Return(Activation& a) {
+  a.returnFlag = true;
+}
 
-void Exit(Activation& a) { Terminate(ReadScriptByte(a)); }
+void Exit(Activation& a) {
+  Terminate(ReadScriptByte(a));
+}
 
 namespace {
 
@@ -30,8 +36,7 @@ bool FileExists(const CountedString<127>& pattern) {
 
 bool Condition(Activation& a) {
   switch (IfFormOf(a.opcode)) {
-    case IfForm::ErrorLevel:
-      return ReadScriptByte(a) <= a.errorLevel;
+    case IfForm::ErrorLevel: return ReadScriptByte(a) <= a.errorLevel;
     case IfForm::Exists: {
       CountedString<127> pattern;
       ReadScriptText(a, 127, pattern);

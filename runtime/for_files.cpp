@@ -1,11 +1,41 @@
 // ForFiles: a body run once for every file that matches a mask.
+#include "platform/dos_platform.h"
+#include "runtime/execute_from.h"
 #include "runtime/handlers.h"
+#include "runtime/loops.h"
 #include "runtime/operand_readers.h"
+#include "variables/variable_store.h"
+
+void JoinFoundPath(ByteView mask, ByteView name, CountedString<67>& result) {
+  uint16_t directoryLength = 0;
+  for (uint16_t i = 0; i < mask.length; ++i)
+    if (mask.data[i] == '\\' || mask.data[i] == '/') directoryLength = static_cast<uint16_t>(i + 1);
+  result.Assign(mask.data, directoryLength);
+  result.Append(name);
+}
 
 void ForFiles(Activation& a) {
   ScriptOffset exitAddress = ReadScriptWord(a);
-  ReadScriptByte(a);
+  uint8_t letter = ReadScriptByte(a);
   CountedString<127> mask;
   ReadScriptText(a, 67, mask);
+  ScriptOffset body = a.pc;
+
+  // The mask is made absolute before the search begins, so a body that
+  // changes directory changes neither the search nor the later paths.
+  CountedString<255> searchMask;
+  if (Dos().FullPath(mask.View(), searchMask)) {
+    searchMask.CutTo(67);
+    FindState search{};
+    uint16_t error = Dos().FindFirst(searchMask.View(), kAttrArchive, search);
+    while (error == kDosOk) {
+      CountedString<67> path;
+      JoinFoundPath(searchMask.View(), search.name.View(), path);
+      SetLetterVariable(letter, path.View());
+      ExecuteFrom(body);
+      error = Dos().FindNext(search);
+    }
+    Dos().FindClose(search);
+  }
   a.pc = exitAddress;
 }

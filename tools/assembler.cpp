@@ -1,7 +1,742 @@
+// The assembler: .bsa source, one statement a line, into an image. Every
+// instruction's name and operand layout comes from kInstructions; the only
+// syntax of its own is the If condition, Run's "shell", the Clock switch words
+// and the three structured forms (ForFiles, Count and Menu blocks).
 #include "tools/assembler.h"
 
-bool Assemble(const std::string&, const std::string& fileName, std::vector<uint8_t>&,
-              std::vector<std::string>& messages) {
-  messages.push_back(fileName + ":1:1: the assembler is not built yet");
+#include <cstdio>
+#include <map>
+
+#include "platform/code_page.h"
+#include "runtime/encoding.h"
+
+namespace {
+
+constexpr size_t kImageLimit = 65536;
+constexpr int kMaxIfNesting = 64;
+constexpr size_t kMaxMenuItems = 21;  // rows 2 to 22 of a box that fits 25 rows
+
+enum class TokenKind { Name, Number, String, Equals, Colon, Open, Close };
+
+struct Token {
+  TokenKind kind;
+  int column;
+  std::string text;            // a name as written
+  int endColumn = 0;           // of the last character            // a name as written
+  uint32_t number = 0;         // a number's value
+  std::vector<uint8_t> bytes;  // a string's code-page bytes
+};
+
+Token MakeToken(TokenKind kind, int column, std::string text) {
+  Token token;
+  token.kind = kind;
+  token.column = column;
+  token.text = std::move(text);
+  return token;
+}
+
+std::string Lower(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
+}
+
+bool IsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.';
+}
+bool IsNameChar(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9');
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct OpenBlock {
+  enum Kind { ForFiles, Count, Menu } kind;
+  int line, column;
+  size_t exitOffset;                        // ForFiles, Count: the exit address word to patch
+  size_t countOpcode;                       // Count: where the Jump back goes
+  size_t itemCountAt;                       // Menu: the item-count byte to patch
+  size_t items = 0;                         // Menu: items so far
+  uint8_t column_ = 0, row = 0, width = 0;  // Menu: the box, for the fit warning
+};
+
+struct Fixup {
+  size_t offset;
+  std::string name;  // as written
+  int line, column;
+};
+
+struct LabelDefinition {
+  size_t offset;
+  int line;
+};
+
+class Assembler {
+ public:
+  Assembler(const std::string& fileName, std::vector<uint8_t>& image,
+            std::vector<std::string>& messages)
+      : fileName_(fileName), image_(image), messages_(messages) {}
+
+  bool Run(const std::string& source);
+
+ private:
+  // Messages.
+  bool Error(int column, const std::string& what) {
+    Report(line_, column, what);
+    failed_ = true;
+    return false;
+  }
+  void Warning(int column, const std::string& what) { Report(line_, column, "warning: " + what); }
+  void Report(int line, int column, const std::string& what) {
+    messages_.push_back(fileName_ + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                        ": " + what);
+  }
+
+  bool Tokenize(const std::string& text);
+  bool TokenAt(const std::string& text, size_t& i);
+  bool ReadString(const std::string& text, size_t& i, int column, Token& token);
+  int ColumnAt(const std::string& text, size_t i) const;
+
+  void Statement();
+  bool Instruction(size_t& at, int ifDepth, bool guarded);
+  bool IfInstruction(size_t& at, int column, int ifDepth, bool overridden, uint8_t opcodeByte);
+  bool MenuItem();
+  bool CloseBlock(OpenBlock::Kind kind, int column);
+  bool Data(const std::string& keyword, size_t& at, bool guarded);
+
+  // Operands, each one token at `at`.
+  bool Need(size_t at, const char* what);
+  bool NumberOperand(size_t& at, uint32_t limit, const char* what, uint32_t& value);
+  bool ByteOperand(size_t& at, const char* what);
+  bool LetterOperand(size_t& at);
+  bool WordOperand(size_t& at, const char* what);
+  bool TextOperand(size_t& at, const OperandSpec& spec);
+  bool LineEnds(size_t at);
+
+  void Put(uint8_t b) { image_.push_back(b); }
+  void PutWord(uint16_t w) {
+    Put(static_cast<uint8_t>(w & 0xFF));
+    Put(static_cast<uint8_t>(w >> 8));
+  }
+  void Patch(size_t offset, size_t value) {
+    image_[offset] = static_cast<uint8_t>(value & 0xFF);
+    image_[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  }
+  bool Here(size_t& offset, int column) {
+    offset = image_.size();
+    if (offset > 0xFFFF) return Error(column, "this address lies past offset 65535");
+    return true;
+  }
+
+  const std::string& fileName_;
+  std::vector<uint8_t>& image_;
+  std::vector<std::string>& messages_;
+  bool failed_ = false;
+  bool optionSet_ = false;
+  bool sizeReported_ = false;
+  int line_ = 0;
+  std::vector<Token> tokens_;
+  std::vector<OpenBlock> blocks_;
+  std::vector<Fixup> fixups_;
+  std::map<std::string, LabelDefinition> labels_;  // by lower-case name
+};
+
+int Assembler::ColumnAt(const std::string& text, size_t i) const {
+  int column = 1;
+  for (size_t k = 0; k < i && k < text.size(); ++k)
+    if ((static_cast<uint8_t>(text[k]) & 0xC0) != 0x80) ++column;
+  return column;
+}
+
+bool Assembler::ReadString(const std::string& text, size_t& i, int column, Token& token) {
+  token.kind = TokenKind::String;
+  token.column = column;
+  ++i;  // the opening quote
+  while (true) {
+    if (i >= text.size()) return Error(column, "the text has no closing quote");
+    char c = text[i];
+    if (c == '"') {
+      ++i;
+      return true;
+    }
+    if (c == '\\') {
+      int escapeColumn = ColumnAt(text, i);
+      char e = i + 1 < text.size() ? text[i + 1] : '\0';
+      if (e == '\\' || e == '"') {
+        token.bytes.push_back(static_cast<uint8_t>(e));
+        i += 2;
+      } else if (e == 'e') {
+        token.bytes.push_back(0x1B);
+        i += 2;
+      } else if (e == 'x' && i + 3 < text.size() && HexDigit(text[i + 2]) >= 0 &&
+                 HexDigit(text[i + 3]) >= 0) {
+        token.bytes.push_back(
+            static_cast<uint8_t>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3])));
+        i += 4;
+      } else {
+        return Error(escapeColumn, "unknown escape; a text knows \\\\, \\\", \\e and \\xNN");
+      }
+      continue;
+    }
+    uint32_t codePoint = 0;
+    size_t size = DecodeUtf8(text.data() + i, text.size() - i, codePoint);
+    if (size == 0) return Error(ColumnAt(text, i), "the source is not valid UTF-8 here");
+    uint8_t byte = 0;
+    if (!UnicodeToCodePage(CodePage::Cp865, codePoint, byte)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+      return Error(ColumnAt(text, i), std::string("code page 865 has no character ") + name +
+                                          " (\"" + text.substr(i, size) + "\")");
+    }
+    token.bytes.push_back(byte);
+    i += size;
+  }
+}
+
+bool Assembler::Tokenize(const std::string& text) {
+  tokens_.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t before = tokens_.size();
+    if (!TokenAt(text, i)) return false;
+    if (tokens_.size() > before) tokens_.back().endColumn = ColumnAt(text, i) - 1;
+  }
+  return true;
+}
+
+bool Assembler::TokenAt(const std::string& text, size_t& i) {
+  {
+    char c = text[i];
+    int column = ColumnAt(text, i);
+    if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+      ++i;
+    } else if (c == ';') {
+      i = text.size();
+    } else if (c == '"') {
+      Token token;
+      if (!ReadString(text, i, column, token)) return false;
+      tokens_.push_back(std::move(token));
+    } else if (IsNameStart(c)) {
+      size_t start = i;
+      while (i < text.size() && IsNameChar(text[i])) ++i;
+      tokens_.push_back(MakeToken(TokenKind::Name, column, text.substr(start, i - start)));
+    } else if ((c >= '0' && c <= '9') || c == '$') {
+      size_t start = i;
+      uint64_t value = 0;
+      bool hex = false;
+      if (c == '$') {
+        hex = true;
+        ++i;
+      } else if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+      }
+      size_t digits = i;
+      while (i < text.size() && IsNameChar(text[i])) {
+        int d = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (d < 0)
+          return Error(column, "'" + text.substr(start, i + 1 - start) + "...' is not a number");
+        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
+        if (value > 0xFFFFFFFFu) return Error(column, "the number is too large");
+        ++i;
+      }
+      if (i == digits) return Error(column, "a hexadecimal number needs digits");
+      Token token = MakeToken(TokenKind::Number, column, text.substr(start, i - start));
+      token.number = static_cast<uint32_t>(value);
+      tokens_.push_back(std::move(token));
+    } else if (c == '=' && i + 1 < text.size() && text[i + 1] == '=') {
+      tokens_.push_back(MakeToken(TokenKind::Equals, column, "=="));
+      i += 2;
+    } else if (c == ':') {
+      tokens_.push_back(MakeToken(TokenKind::Colon, column, ":"));
+      ++i;
+    } else if (c == '[') {
+      tokens_.push_back(MakeToken(TokenKind::Open, column, "["));
+      ++i;
+    } else if (c == ']') {
+      tokens_.push_back(MakeToken(TokenKind::Close, column, "]"));
+      ++i;
+    } else {
+      uint32_t codePoint = 0;
+      size_t size = DecodeUtf8(text.data() + i, text.size() - i, codePoint);
+      return Error(column, "unexpected character '" + text.substr(i, size == 0 ? 1 : size) + "'");
+    }
+  }
+  return true;
+}
+
+bool Assembler::Need(size_t at, const char* what) {
+  if (at < tokens_.size()) return true;
+  int column = tokens_.empty() ? 1 : tokens_.back().endColumn + 1;
+  return Error(column, std::string("missing operand: ") + what);
+}
+
+bool Assembler::LineEnds(size_t at) {
+  if (at >= tokens_.size()) return true;
+  return Error(
+      tokens_[at].column,
+      "too many operands; '" +
+          (tokens_[at].kind == TokenKind::String ? std::string("\"...\"") : tokens_[at].text) +
+          "' is one too many");
+}
+
+bool Assembler::NumberOperand(size_t& at, uint32_t limit, const char* what, uint32_t& value) {
+  if (!Need(at, what)) return false;
+  const Token& t = tokens_[at];
+  if (t.kind != TokenKind::Number)
+    return Error(t.column, std::string("expected a number (") + what + ")");
+  if (t.number > limit)
+    return Error(t.column, std::string("the ") + what + " must be 0 to " + std::to_string(limit));
+  value = t.number;
+  ++at;
+  return true;
+}
+
+bool Assembler::ByteOperand(size_t& at, const char* what) {
+  uint32_t value = 0;
+  if (!NumberOperand(at, 255, what, value)) return false;
+  Put(static_cast<uint8_t>(value));
+  return true;
+}
+
+bool Assembler::LetterOperand(size_t& at) {
+  if (!Need(at, "letter")) return false;
+  const Token& t = tokens_[at];
+  if (t.kind == TokenKind::Name && t.text.size() == 1 && t.text[0] != '_' && t.text[0] != '.') {
+    Put(static_cast<uint8_t>(t.text[0]));
+    ++at;
+    return true;
+  }
+  if (t.kind == TokenKind::Number) return ByteOperand(at, "letter");
+  return Error(t.column, "expected a letter variable, A to Z");
+}
+
+bool Assembler::WordOperand(size_t& at, const char* what) {
+  if (!Need(at, what)) return false;
+  const Token& t = tokens_[at];
+  if (t.kind == TokenKind::Name) {
+    fixups_.push_back({image_.size(), t.text, line_, t.column});
+    PutWord(0);
+    ++at;
+    return true;
+  }
+  if (t.kind != TokenKind::Number)
+    return Error(t.column, std::string("expected a label or a number (") + what + ")");
+  uint32_t value = 0;
+  if (!NumberOperand(at, 0xFFFF, what, value)) return false;
+  PutWord(static_cast<uint16_t>(value));
+  return true;
+}
+
+bool Assembler::TextOperand(size_t& at, const OperandSpec& spec) {
+  if (!Need(at, spec.role)) return false;
+  const Token& t = tokens_[at];
+  if (t.kind != TokenKind::String)
+    return Error(t.column, std::string("expected a text in double quotes (") + spec.role + ")");
+  size_t length = t.bytes.size();
+  if (length > 255)
+    return Error(t.column,
+                 "a text holds at most 255 bytes; this one has " + std::to_string(length));
+  if (spec.capacity != 0 && length > spec.capacity)
+    Warning(t.column, "the text has " + std::to_string(length) + " characters; the " + spec.role +
+                          " keeps only the first " + std::to_string(spec.capacity));
+  Put(static_cast<uint8_t>(length));
+  image_.insert(image_.end(), t.bytes.begin(), t.bytes.end());
+  ++at;
+  return true;
+}
+
+const Instruction* InstructionNamed(const std::string& name) {
+  std::string lower = Lower(name);
+  for (const Instruction& row : kInstructions)
+    if (row.name != nullptr && Lower(row.name) == lower) return &row;
+  return nullptr;
+}
+
+bool HasBody(const Instruction& row) {
+  for (const OperandSpec& spec : row.operands)
+    if (spec.kind == Operand::Body) return true;
   return false;
+}
+
+std::string HexByte(uint32_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(b));
+  return text;
+}
+
+// One statement: an instruction (with an optional opcode byte in brackets),
+// a data directive, or, in guarded position, either of those on the rest of
+// an If's line.
+bool Assembler::Instruction(size_t& at, int ifDepth, bool guarded) {
+  const Token& nameToken = tokens_[at];
+  if (nameToken.kind != TokenKind::Name)
+    return Error(nameToken.column, "expected an instruction name");
+  std::string keyword = Lower(nameToken.text);
+  int column = nameToken.column;
+  if (keyword == "byte" || keyword == "word" || keyword == "text")
+    return Data(keyword, ++at, guarded);
+  const ::Instruction* row = InstructionNamed(nameToken.text);
+  if (row == nullptr) {
+    if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu" || keyword == "option")
+      return Error(column, "'" + nameToken.text + "' must stand on a line of its own");
+    return Error(column, "unknown instruction '" + nameToken.text + "'");
+  }
+  ++at;
+  bool overridden = false;
+  uint8_t opcodeByte = row->rule == ByteRule::ExactRun ? kRunByte : row->code;
+  if (at < tokens_.size() && tokens_[at].kind == TokenKind::Open) {
+    uint32_t value = 0;
+    ++at;
+    if (!NumberOperand(at, 255, "opcode byte", value)) return false;
+    if (!Need(at, "]") || tokens_[at].kind != TokenKind::Close)
+      return Error(at < tokens_.size() ? tokens_[at].column : column, "expected ']'");
+    ++at;
+    const ::Instruction* chosen = DecodeOpcode(static_cast<uint8_t>(value));
+    if (chosen == nullptr || Lower(chosen->name) != keyword)
+      return Error(column, "the opcode byte " + HexByte(value) + " is not " + row->name);
+    row = chosen;
+    opcodeByte = static_cast<uint8_t>(value);
+    overridden = true;
+  }
+  if (row->code == kIf) return IfInstruction(at, column, ifDepth, overridden, opcodeByte);
+  if (row->code == kRun && at < tokens_.size() && tokens_[at].kind == TokenKind::Name &&
+      Lower(tokens_[at].text) == "shell") {
+    if (overridden && !(opcodeByte & kRunInterpreter))
+      return Error(tokens_[at].column,
+                   "'shell' contradicts the opcode byte " + HexByte(opcodeByte));
+    opcodeByte |= kRunInterpreter;
+    ++at;
+  }
+
+  // Which operands the line gives: a row with a loop body has a structured
+  // form without its words and addresses (the block lays them down).
+  size_t given = tokens_.size() - at;
+  size_t all = 0, structured = 0;
+  for (const OperandSpec& spec : row->operands) {
+    if (spec.kind == Operand::None || spec.kind == Operand::Body) break;
+    ++all;
+    if (spec.kind != Operand::Word && spec.kind != Operand::Address) ++structured;
+  }
+  bool block = (HasBody(*row) && given == structured && given != all) || row->code == kMenu;
+  if (block && guarded)
+    return Error(column, std::string("a guarded ") + row->name + " cannot open a block; " +
+                             (row->code == kMenu ? "guard a Goto to the Menu instead"
+                                                 : "give its words and exit address in full"));
+
+  size_t start = image_.size();
+  Put(opcodeByte);
+  OpenBlock open{};
+  open.line = line_;
+  open.column = column;
+  bool complete = false;  // the operands that follow are absent
+  for (const OperandSpec& spec : row->operands) {
+    if (complete) break;
+    switch (spec.kind) {
+      case Operand::None:
+      case Operand::Body: complete = true; break;
+      case Operand::Byte:
+        if (row->code == kMenu && std::string(spec.role) == "item count") {
+          open.itemCountAt = image_.size();
+          Put(0);
+          break;
+        }
+        if (!ByteOperand(at, spec.role)) return false;
+        if (row->code == kMenu) {
+          uint8_t value = image_.back();
+          std::string role = spec.role;
+          if (role == "column") open.column_ = value;
+          if (role == "row") open.row = value;
+          if (role == "width") open.width = value;
+        }
+        break;
+      case Operand::Letter:
+        if (!LetterOperand(at)) return false;
+        break;
+      case Operand::Word:
+      case Operand::Address:
+        if (block) {
+          if (spec.kind == Operand::Address) open.exitOffset = image_.size();
+          PutWord(0);
+          break;
+        }
+        if (!WordOperand(at, spec.role)) return false;
+        break;
+      case Operand::Text:
+      case Operand::RawText:
+        if (!TextOperand(at, spec)) return false;
+        break;
+      case Operand::Switch: {
+        if (!Need(at, spec.role)) return false;
+        const Token& t = tokens_[at];
+        std::string word = t.kind == TokenKind::Name ? Lower(t.text) : "";
+        if (word == "on" || word == "off") {
+          Put(word == "on" ? 1 : 0);
+          ++at;
+        } else if (t.kind == TokenKind::Number) {
+          if (!ByteOperand(at, spec.role)) return false;
+        } else {
+          return Error(t.column, "expected on, off or a number (switch)");
+        }
+        complete = image_.back() == 0;  // the clock goes off: nothing follows
+        break;
+      }
+      case Operand::MenuItems: break;  // the item lines that follow
+      case Operand::Condition:
+      case Operand::Guarded: break;  // If only, handled above
+    }
+  }
+  if (!LineEnds(at)) return false;
+  if (block) {
+    if (row->code == kForFiles) open.kind = OpenBlock::ForFiles;
+    if (row->code == kCount) open.kind = OpenBlock::Count;
+    if (row->code == kMenu) open.kind = OpenBlock::Menu;
+    open.countOpcode = start;
+    blocks_.push_back(open);
+  }
+  return true;
+}
+
+bool Assembler::IfInstruction(size_t& at, int column, int ifDepth, bool overridden,
+                              uint8_t opcodeByte) {
+  if (ifDepth >= kMaxIfNesting) return Error(column, "If is nested too deeply");
+  bool negate = false;
+  if (at < tokens_.size() && tokens_[at].kind == TokenKind::Name &&
+      Lower(tokens_[at].text) == "not") {
+    negate = true;
+    ++at;
+  }
+  if (!Need(at, "condition")) return false;
+  const Token& first = tokens_[at];
+  std::string word = first.kind == TokenKind::Name ? Lower(first.text) : "";
+  IfForm form = word == "errorlevel" ? IfForm::ErrorLevel
+                : word == "exist"    ? IfForm::Exists
+                                     : IfForm::Compare;
+  uint8_t written = kIf | (negate ? kIfNegate : 0) |
+                    (form == IfForm::ErrorLevel ? kIfErrorLevel : 0) |
+                    (form == IfForm::Exists ? kIfExists : 0);
+  if (overridden) {
+    if (IfFormOf(opcodeByte) != form || ((opcodeByte & kIfNegate) != 0) != negate)
+      return Error(column, "the opcode byte " + HexByte(opcodeByte) +
+                               " is another form of If than the condition written");
+  } else {
+    opcodeByte = written;
+  }
+  Put(opcodeByte);
+  const OperandSpec text{Operand::Text, 127, "condition text"};
+  if (form == IfForm::ErrorLevel) {
+    ++at;
+    if (!ByteOperand(at, "error level")) return false;
+  } else if (form == IfForm::Exists) {
+    ++at;
+    if (!TextOperand(at, text)) return false;
+  } else {
+    if (first.kind != TokenKind::String)
+      return Error(first.column,
+                   "expected a condition: \"TEXT\" == \"TEXT\", exist \"MASK\" or errorlevel N");
+    if (!TextOperand(at, text)) return false;
+    if (!Need(at, "==") || tokens_[at].kind != TokenKind::Equals)
+      return Error(at < tokens_.size() ? tokens_[at].column : first.column,
+                   "expected '==' after the first text");
+    ++at;
+    if (!TextOperand(at, text)) return false;
+  }
+  if (!Need(at, "guarded instruction")) return false;
+  int guardedColumn = tokens_[at].column;
+  size_t lengthAt = image_.size();
+  Put(0);
+  if (!Instruction(at, ifDepth + 1, true)) return false;
+  size_t length = image_.size() - lengthAt - 1;
+  if (length > 255)
+    return Error(guardedColumn, "the guarded instruction takes " + std::to_string(length) +
+                                    " bytes; at most 255 fit");
+  image_[lengthAt] = static_cast<uint8_t>(length);
+  return true;
+}
+
+bool Assembler::Data(const std::string& keyword, size_t& at, bool guarded) {
+  int column = tokens_[at - 1].column;
+  if (at >= tokens_.size() && !guarded) return Error(column, keyword + " needs at least one value");
+  while (at < tokens_.size()) {
+    if (keyword == "byte") {
+      if (!ByteOperand(at, "byte")) return false;
+    } else if (keyword == "word") {
+      if (!WordOperand(at, "word")) return false;
+    } else {
+      const OperandSpec spec{Operand::Text, 0, "text"};
+      if (!TextOperand(at, spec)) return false;
+    }
+  }
+  return true;
+}
+
+bool Assembler::MenuItem() {
+  OpenBlock& menu = blocks_.back();
+  const Token& label = tokens_[0];
+  if (++menu.items == kMaxMenuItems + 1)
+    return Error(label.column, "a Menu holds at most 21 items (its box must fit 25 rows)");
+  size_t at = 0;
+  size_t reservedAt = image_.size();
+  Put(0);
+  const OperandSpec spec{Operand::Text, 127, "label"};
+  if (!TextOperand(at, spec) || !WordOperand(at, "target")) return false;
+  if (at < tokens_.size()) {
+    uint32_t reserved = 0;
+    if (!NumberOperand(at, 255, "reserved byte", reserved)) return false;
+    image_[reservedAt] = static_cast<uint8_t>(reserved);
+  }
+  return LineEnds(at);
+}
+
+bool Assembler::CloseBlock(OpenBlock::Kind kind, int column) {
+  static const char* const kOpeners[] = {"ForFiles", "Count", "Menu"};
+  static const char* const kClosers[] = {"EndFor", "EndCount", "EndMenu"};
+  if (blocks_.empty() || blocks_.back().kind != kind) {
+    std::string what = std::string(kClosers[kind]) + " without " + kOpeners[kind];
+    if (!blocks_.empty())
+      what += "; the open block is the " + std::string(kOpeners[blocks_.back().kind]) +
+              " of line " + std::to_string(blocks_.back().line);
+    return Error(column, what);
+  }
+  OpenBlock open = blocks_.back();
+  blocks_.pop_back();
+  size_t exit = 0;
+  if (kind == OpenBlock::ForFiles) {
+    Put(kInstructions[kReturn].code);
+    if (!Here(exit, column)) return false;
+    Patch(open.exitOffset, exit);
+  } else if (kind == OpenBlock::Count) {
+    Put(kInstructions[kJump].code);
+    PutWord(static_cast<uint16_t>(open.countOpcode));
+    if (!Here(exit, column)) return false;
+    Patch(open.exitOffset, exit);
+  } else {
+    if (open.items > kMaxMenuItems) return false;  // reported at the item
+    image_[open.itemCountAt] = static_cast<uint8_t>(open.items);
+    int items = static_cast<int>(open.items);
+    if (open.items == 0) {
+      Report(open.line, open.column,
+             "warning: a Menu without items waits for a key that never comes");
+    } else if (open.column_ < 1 || open.row < 1 || open.width < 2 ||
+               open.column_ + open.width - 1 > 80 || open.row + items + 3 > 25) {
+      Report(open.line, open.column,
+             "warning: the Menu's box does not fit an 80x25 screen (column " +
+                 std::to_string(open.column_) + ", row " + std::to_string(open.row) + ", width " +
+                 std::to_string(open.width) + ", " + std::to_string(items) + " items)");
+    }
+  }
+  return true;
+}
+
+void Assembler::Statement() {
+  size_t at = 0;
+  bool inMenu = !blocks_.empty() && blocks_.back().kind == OpenBlock::Menu;
+  if (tokens_.size() >= 2 && tokens_[0].kind == TokenKind::Name &&
+      tokens_[1].kind == TokenKind::Colon) {
+    if (inMenu) {
+      Error(tokens_[0].column, "a label cannot stand between a Menu's items");
+      return;
+    }
+    std::string key = Lower(tokens_[0].text);
+    auto found = labels_.find(key);
+    if (found != labels_.end()) {
+      Error(tokens_[0].column, "label '" + tokens_[0].text + "' is already defined on line " +
+                                   std::to_string(found->second.line));
+      return;
+    }
+    labels_[key] = {image_.size(), line_};
+    at = 2;
+  }
+  if (at >= tokens_.size()) return;
+  const Token& first = tokens_[at];
+  if (inMenu) {
+    if (first.kind == TokenKind::String) {
+      MenuItem();
+      return;
+    }
+    if (first.kind != TokenKind::Name || Lower(first.text) != "endmenu") {
+      Error(first.column, "expected a Menu item (\"LABEL\" TARGET) or EndMenu");
+      return;
+    }
+  }
+  if (first.kind == TokenKind::Name && at + 1 < tokens_.size() &&
+      tokens_[at + 1].kind == TokenKind::Colon) {
+    Error(first.column, "one label a line");
+    return;
+  }
+  std::string keyword = first.kind == TokenKind::Name ? Lower(first.text) : "";
+  if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu") {
+    if (!LineEnds(at + 1)) return;
+    CloseBlock(keyword == "endfor"     ? OpenBlock::ForFiles
+               : keyword == "endcount" ? OpenBlock::Count
+                                       : OpenBlock::Menu,
+               first.column);
+    return;
+  }
+  if (keyword == "option") {
+    if (optionSet_) {
+      Error(first.column, "the option byte is already given");
+      return;
+    }
+    ++at;
+    uint32_t value = 0;
+    if (!NumberOperand(at, 255, "option byte", value) || !LineEnds(at)) return;
+    image_[0] = static_cast<uint8_t>(value);
+    optionSet_ = true;
+    return;
+  }
+  Instruction(at, 0, false);
+}
+
+bool Assembler::Run(const std::string& source) {
+  image_.assign(1, 0);
+  size_t start = 0;
+  while (start <= source.size()) {
+    size_t end = source.find('\n', start);
+    if (end == std::string::npos) end = source.size();
+    ++line_;
+    if (Tokenize(source.substr(start, end - start)) && !tokens_.empty()) Statement();
+    if (image_.size() > kImageLimit && !sizeReported_) {
+      Error(1, "the image grows past 65,536 bytes here");
+      sizeReported_ = true;
+    }
+    if (sizeReported_) break;
+    start = end + 1;
+  }
+  static const char* const kNames[] = {"ForFiles has no EndFor", "Count has no EndCount",
+                                       "Menu has no EndMenu"};
+  for (const OpenBlock& open : blocks_) {
+    Report(open.line, open.column, kNames[open.kind]);
+    failed_ = true;
+  }
+  for (const Fixup& fixup : fixups_) {
+    auto found = labels_.find(Lower(fixup.name));
+    if (found == labels_.end()) {
+      Report(fixup.line, fixup.column, "undefined label '" + fixup.name + "'");
+      failed_ = true;
+    } else if (found->second.offset > 0xFFFF) {
+      Report(fixup.line, fixup.column, "label '" + fixup.name + "' lies past offset 65535");
+      failed_ = true;
+    } else if (fixup.offset + 1 < image_.size()) {
+      Patch(fixup.offset, found->second.offset);
+    }
+  }
+  return !failed_;
+}
+
+}  // namespace
+
+bool Assemble(const std::string& source, const std::string& fileName, std::vector<uint8_t>& image,
+              std::vector<std::string>& messages) {
+  image.clear();
+  Assembler assembler(fileName, image, messages);
+  bool ok = assembler.Run(source);
+  if (!ok) image.clear();
+  return ok;
 }

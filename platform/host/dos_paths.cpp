@@ -1,9 +1,201 @@
 #include "platform/host/dos_paths.h"
 
-std::string HostPath(ByteView dosPath) {
-  std::string path(reinterpret_cast<const char*>(dosPath.data), dosPath.length);
-  if (path.size() >= 2 && path[1] == ':') path = path.substr(2);
-  for (char& c : path)
-    if (c == '\\') c = '/';
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+char FoldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+bool HasDrivePrefix(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+std::vector<std::string> SplitComponents(std::string_view path) {
+  std::vector<std::string> components;
+  size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && IsSeparator(path[i])) ++i;
+    size_t start = i;
+    while (i < path.size() && !IsSeparator(path[i])) ++i;
+    if (i > start) components.emplace_back(path.substr(start, i - start));
+  }
+  return components;
+}
+
+std::string JoinComponents(const std::vector<std::string>& components) {
+  if (components.empty()) return "/";
+  std::string path;
+  for (const std::string& component : components) {
+    path += '/';
+    path += component;
+  }
   return path;
+}
+
+std::vector<std::string> CurrentDirectory() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return {};
+  return SplitComponents(buffer);
+}
+
+// The directory drive `letter` stands for, canonical, as components.
+std::vector<std::string> DriveRoot(char letter) {
+  std::string variable = "BATRUN_DRIVE_";
+  variable += static_cast<char>(letter >= 'a' ? letter - ('a' - 'A') : letter);
+  const char* setting = std::getenv(variable.c_str());
+  if (setting == nullptr || *setting == '\0') return {};
+  char resolved[PATH_MAX];
+  struct stat info;
+  if (realpath(setting, resolved) == nullptr || stat(resolved, &info) != 0 ||
+      !S_ISDIR(info.st_mode))
+    return {};
+  return SplitComponents(resolved);
+}
+
+bool StartsWith(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
+  return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+// The entry of `directory` equal to `name` without regard to case; the first
+// in name order when several are.
+bool FindIgnoringCase(const std::string& directory, std::string_view name, std::string& found) {
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return false;
+  found.clear();
+  while (const dirent* entry = readdir(listing)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (EqualIgnoringCase(candidate, name) && (found.empty() || candidate < found))
+      found = candidate;
+  }
+  closedir(listing);
+  return !found.empty();
+}
+
+bool MatchPart(std::string_view pattern, std::string_view name) {
+  // matches[j]: pattern[i..] matches name[j..], computed from the back.
+  std::vector<char> next(name.size() + 1), here(name.size() + 1);
+  next[name.size()] = 1;
+  for (size_t i = pattern.size(); i-- > 0;) {
+    char p = pattern[i];
+    for (size_t j = name.size() + 1; j-- > 0;) {
+      bool atEnd = j == name.size();
+      if (p == '*')
+        here[j] = next[j] || (!atEnd && here[j + 1]);
+      else if (p == '?')
+        here[j] = atEnd ? next[j] : next[j + 1];
+      else
+        here[j] = !atEnd && FoldCase(p) == FoldCase(name[j]) && next[j + 1];
+    }
+    std::swap(next, here);
+  }
+  return next[0] != 0;
+}
+
+void SplitAtLastDot(std::string_view text, std::string_view& base, std::string_view& extension) {
+  size_t dot = text.rfind('.');
+  if (dot == std::string_view::npos) {
+    base = text;
+    extension = {};
+  } else {
+    base = text.substr(0, dot);
+    extension = text.substr(dot + 1);
+  }
+}
+
+}  // namespace
+
+std::string HostPath(ByteView dosPath) {
+  std::string_view path(reinterpret_cast<const char*>(dosPath.data), dosPath.length);
+  if (path.empty()) return {};
+  std::vector<std::string> components;
+  size_t floor = 0;  // components ".." may not remove: the drive's root
+  if (HasDrivePrefix(path)) {
+    std::vector<std::string> root = DriveRoot(path[0]);
+    path.remove_prefix(2);
+    components = root;
+    if (path.empty() || !IsSeparator(path[0])) {
+      std::vector<std::string> current = CurrentDirectory();
+      if (StartsWith(current, root)) components = current;
+    }
+    floor = root.size();
+  } else if (!IsSeparator(path[0])) {
+    components = CurrentDirectory();
+  }
+
+  // Components past `existing` are not on disk; the rest is kept as written.
+  size_t existing = components.size();
+  for (std::string& component : SplitComponents(path)) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (components.size() > floor) components.pop_back();
+      if (existing > components.size()) existing = components.size();
+      continue;
+    }
+    if (existing == components.size()) {
+      std::string directory = JoinComponents(components);
+      std::string candidate = directory == "/" ? "/" + component : directory + "/" + component;
+      struct stat info;
+      std::string found;
+      if (lstat(candidate.c_str(), &info) == 0) {
+        ++existing;
+      } else if (FindIgnoringCase(directory, component, found)) {
+        component = found;
+        ++existing;
+      }
+    }
+    components.push_back(std::move(component));
+  }
+  return JoinComponents(components);
+}
+
+bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
+  std::string_view patternBase, patternExtension, nameBase, nameExtension;
+  SplitAtLastDot(pattern, patternBase, patternExtension);
+  SplitAtLastDot(name, nameBase, nameExtension);
+  return MatchPart(patternBase, nameBase) && MatchPart(patternExtension, nameExtension);
+}
+
+bool StartDosSearch(ByteView dosPattern, DosSearch& search) {
+  std::string_view pattern(reinterpret_cast<const char*>(dosPattern.data), dosPattern.length);
+  size_t split = HasDrivePrefix(pattern) ? 2 : 0;
+  for (size_t i = 0; i < pattern.size(); ++i)
+    if (IsSeparator(pattern[i])) split = i + 1;
+  std::string_view directory = pattern.substr(0, split);
+  std::string_view name = pattern.substr(split);
+  search.directory = directory.empty()
+                         ? JoinComponents(CurrentDirectory())
+                         : HostPath(ByteView{dosPattern.data, static_cast<uint16_t>(split)});
+  search.names.clear();
+  search.next = 0;
+  DIR* listing = opendir(search.directory.c_str());
+  if (listing == nullptr) return false;
+  while (const dirent* entry = readdir(listing)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate.empty() || candidate[0] == '.') continue;
+    if (!name.empty() && MatchesDosPattern(name, candidate)) search.names.emplace_back(candidate);
+  }
+  closedir(listing);
+  std::sort(search.names.begin(), search.names.end());
+  return true;
 }

@@ -1,9 +1,51 @@
-// DOS paths on the host's file system.
+// DOS paths on the host's file system: the one layer every file service of
+// the host platform goes through.
+//
+// - `\` and `/` both separate components.
+// - A drive prefix `X:` stands for the directory BATRUN_DRIVE_X names, or for
+//   `/` when that variable is unset or names no directory. `X:name` without a
+//   separator after the colon is relative: to the current directory when that
+//   lies on the drive, else to the drive's root.
+// - `.` and `..` are resolved by name, before the host sees the path; `..`
+//   never climbs above the drive's root.
+// - A component that does not exist as written is looked up without regard
+//   to case (ASCII letters); the first match in name order is taken. What
+//   does not exist at all is kept as written.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "runtime/counted_string.h"
 
-// The host path a DOS path names: both separators, a drive prefix mapped.
+// The absolute host path a DOS path names, each existing component as it
+// stands on disk. Empty when the path is empty.
 std::string HostPath(ByteView dosPath);
+
+// Whether a file name matches a DOS wildcard pattern, without regard to case.
+// Name and pattern are split at their last dot into a base and an extension
+// (a name without a dot has an empty extension); each part of the pattern
+// must match the same part of the name:
+// - `?` matches one character, or nothing at the end of a part (so `A?.TXT`
+//   finds A.TXT as on DOS);
+// - `*` matches any run of characters within its part; what follows it in
+//   the part must still match (DOS ignored it; on long names it is kept);
+// - a pattern without a dot matches only names without one, and `*.*`
+//   matches every name.
+bool MatchesDosPattern(std::string_view pattern, std::string_view name);
+
+// One find-first/find-next sequence: the directory searched and the matching
+// names taken when the search began, in name order; `next` is the index of
+// the name to try next.
+struct DosSearch {
+  std::string directory;
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+// Starts a search for a DOS pattern (directories, then a name that may hold
+// wildcards). Only names that do not start with "." are taken. Returns false
+// when the directory cannot be read (it does not exist, or the path is longer
+// than the host allows).
+bool StartDosSearch(ByteView dosPattern, DosSearch& search);

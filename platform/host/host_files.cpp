@@ -1,14 +1,10 @@
 // DOS file services on file descriptors.
-#include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
 #include <cerrno>
-#include <climits>
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/host/dos_devices.h"
@@ -20,7 +16,9 @@ namespace {
 
 uint16_t DosErrorOf(int error) {
   switch (error) {
-    case ENOENT: return kDosFileNotFound;
+    case ENOENT:
+    case ENAMETOOLONG:
+    case ELOOP: return kDosFileNotFound;
     case ENOTDIR: return kDosPathNotFound;
     case EACCES:
     case EPERM:
@@ -164,20 +162,64 @@ DosResult HostPlatform::GetFileAttributes(ByteView path) {
   uint16_t attributes = kAttrArchive;
   if (S_ISDIR(info.st_mode)) attributes = kAttrDirectory;
   if (access(hostPath.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
-  if (!S_ISDIR(info.st_mode) && access(hostPath.c_str(), X_OK) == 0) attributes |= kAttrHostExecutable;
+  if (!S_ISDIR(info.st_mode) && access(hostPath.c_str(), X_OK) == 0)
+    attributes |= kAttrHostExecutable;
   return DosResult{attributes, kDosOk};
 }
 
-uint16_t HostPlatform::FindFirst(ByteView, uint16_t, FindState& state) {
+namespace {
+
+// Steps the search to its next name that is a regular file now (links
+// followed), and describes it in `state`. Names taken at the start that are
+// gone or no longer files by their turn are passed over.
+bool StepToRegularFile(DosSearch& search, FindState& state) {
+  while (search.next < search.names.size()) {
+    const std::string& name = search.names[search.next++];
+    std::string path = search.directory;
+    if (path.back() != '/') path += '/';
+    path += name;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    state.attribute = kAttrArchive;
+    if (access(path.c_str(), W_OK) != 0) state.attribute |= kAttrReadOnly;
+    state.size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.st_size);
+    state.name.Assign(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The attribute is not read: every caller asks for 20h, ordinary files only.
+uint16_t HostPlatform::FindFirst(ByteView pattern, uint16_t, FindState& state) {
   state.handle = 0;
+  DosSearch search;
+  if (!StartDosSearch(pattern, search)) return kDosPathNotFound;
+  if (!StepToRegularFile(search, state)) return kDosNoMoreFiles;
+  if (search.next < search.names.size()) {
+    if (++lastSearch == 0) ++lastSearch;
+    state.handle = lastSearch;
+    searches[lastSearch] = std::move(search);
+  }
+  return kDosOk;
+}
+
+uint16_t HostPlatform::FindNext(FindState& state) {
+  auto it = searches.find(state.handle);
+  if (it != searches.end() && StepToRegularFile(it->second, state)) return kDosOk;
+  FindClose(state);
   return kDosNoMoreFiles;
 }
 
-uint16_t HostPlatform::FindNext(FindState&) { return kDosNoMoreFiles; }
-
-void HostPlatform::FindClose(FindState&) {}
+void HostPlatform::FindClose(FindState& state) {
+  if (state.handle != 0) searches.erase(state.handle);
+  state.handle = 0;
+}
 
 bool HostPlatform::FullPath(ByteView path, CountedString<255>& result) {
-  result.Assign(path);
+  std::string full = HostPath(path);
+  if (full.empty() || full.size() > 255) return false;
+  result.Assign(reinterpret_cast<const uint8_t*>(full.data()), full.size());
   return true;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/dos_memory.h"
 #include "platform/dos_platform.h"
+#include "platform/host/dos_paths.h"
 #include "platform/screen_buffer.h"
 
 struct HostPlatform : DosPlatform {
@@ -76,6 +77,8 @@ struct HostPlatform : DosPlatform {
   std::string commandTail;
   std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
   uint16_t lastReturnCode = 0;
+  std::map<uint32_t, DosSearch> searches;  // FindState::handle -> its search
+  uint32_t lastSearch = 0;
   void (*breakHandler)() = nullptr;
 
  private:

@@ -1,0 +1,136 @@
+// The host's DOS path layer: wildcards, path resolution and the file search.
+#include "platform/host/dos_paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "tests/support/batrun_process.h"
+
+namespace {
+
+ByteView View(const std::string& text) {
+  return ByteView{reinterpret_cast<const uint8_t*>(text.data()),
+                  static_cast<uint16_t>(text.size())};
+}
+
+TEST(MatchesDosPattern, DosWildcardsOnLongNames) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"*.*", "a.txt", true},
+      {"*.*", "README", true},  // also names without a dot
+      {"*.*", "archive.tar.gz", true},
+      {"*", "README", true},
+      {"*", "a.txt", false},  // no dot in the pattern: names without an extension only
+      {"*.", "README", true},
+      {"*.TXT", "notes.txt", true},  // case does not matter
+      {"*.txt", "NOTES.TXT", true},
+      {"*.txt", "notes.txt.bak", false},
+      {"*.gz", "archive.tar.gz", true},
+      {"*.tar.gz", "archive.tar.gz", true},
+      {"a?.txt", "a.txt", true},  // ? at the end of a part also matches nothing
+      {"a?.txt", "ab.txt", true},
+      {"a?.txt", "abc.txt", false},
+      {"a?c.txt", "ac.txt", false},  // but only at the end
+      {"*.??", "x.c", true},
+      {"*.??", "x", true},
+      {"*.??", "x.cpp", false},
+      {"rep*t.txt", "report.txt", true},  // what follows * still counts
+      {"rep*t.txt", "repo.txt", false},
+      {"longfilename*.*", "LongFileName_2024.backup", true},
+      {"a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+      {"exact.txt", "exact.txt", true},
+      {"exact.txt", "exact.tx", false},
+      {"", "", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+}
+
+// Runs in a temporary directory and restores the current directory and the
+// drive variables afterwards.
+class DosPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[PATH_MAX];
+    previous = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
+    ASSERT_EQ(chdir(directory.work.c_str()), 0);
+  }
+  void TearDown() override {
+    unsetenv("BATRUN_DRIVE_D");
+    EXPECT_EQ(chdir(previous.c_str()), 0);
+  }
+  std::string Host(const std::string& dosPath) { return HostPath(View(dosPath)); }
+
+  TempDirectory directory;
+  std::string previous;
+};
+
+TEST_F(DosPathsTest, ResolvesSeparatorsDotsAndCaseAsOnDisk) {
+  directory.File("Docs/Report.TXT");
+  directory.File("Docs/abc");
+  directory.File("Docs/Abc");
+  const std::string& w = directory.work;
+  EXPECT_EQ(Host("docs\\report.txt"), w + "/Docs/Report.TXT");
+  EXPECT_EQ(Host("DOCS/./sub/../REPORT.txt"), w + "/Docs/Report.TXT");  // by name, not on disk
+  EXPECT_EQ(Host("docs\\ABC"), w + "/Docs/Abc");                        // first in name order
+  EXPECT_EQ(Host("docs\\abc"), w + "/Docs/abc");                        // as written when it exists
+  EXPECT_EQ(Host("NEW.TXT"), w + "/NEW.TXT");                           // missing: kept as written
+  EXPECT_EQ(Host("missing\\DOCS"), w + "/missing/DOCS");
+  EXPECT_EQ(Host("\\..\\..\\tmp"), "/tmp");
+  EXPECT_EQ(Host(w + "\\..\\work\\docs"), w + "/Docs");
+  EXPECT_EQ(Host("C:" + w + "\\Docs"), w + "/Docs");  // C: is /
+  EXPECT_EQ(Host("c:docs"), w + "/Docs");             // drive-relative: the current directory
+  EXPECT_EQ(Host(""), "");
+}
+
+TEST_F(DosPathsTest, DriveVariableNamesTheDrivesRoot) {
+  directory.File("drive/Games/x.exe");
+  setenv("BATRUN_DRIVE_D", (directory.work + "/drive").c_str(), 1);
+  const std::string root = directory.work + "/drive";
+  EXPECT_EQ(Host("D:\\GAMES\\X.EXE"), root + "/Games/x.exe");
+  EXPECT_EQ(Host("d:\\..\\..\\games"), root + "/Games");  // .. stops at the drive's root
+  EXPECT_EQ(Host("D:games"), root + "/Games");            // current directory is not on the drive
+  ASSERT_EQ(chdir((root + "/Games").c_str()), 0);
+  EXPECT_EQ(Host("D:x.exe"), root + "/Games/x.exe");  // now it is
+
+  setenv("BATRUN_DRIVE_D", (directory.work + "/nothing").c_str(), 1);
+  EXPECT_EQ(Host("D:\\tmp"), "/tmp");  // not a directory: the drive is /
+}
+
+TEST_F(DosPathsTest, SearchListsOrdinaryFilesInNameOrder) {
+  for (const char* name : {"b.txt", "A.TXT", ".hidden.txt", "c.dat"}) directory.File(name);
+  directory.Directory("dir.txt");
+  DosSearch search;
+  ASSERT_TRUE(StartDosSearch(View("*.txt"), search));
+  EXPECT_EQ(search.directory, directory.work);
+  // Directories are still listed here; the file services pass over them.
+  EXPECT_EQ(search.names, (std::vector<std::string>{"A.TXT", "b.txt", "dir.txt"}));
+
+  ASSERT_TRUE(StartDosSearch(View(directory.work + "/"), search));
+  EXPECT_TRUE(search.names.empty());
+  EXPECT_FALSE(StartDosSearch(View("missing\\*.*"), search));
+}
+
+// Paths the host cannot hold are not found; nothing breaks.
+TEST_F(DosPathsTest, PathsLongerThanTheHostAllowsAreNotFound) {
+  std::string component(300, 'x');
+  DosSearch search;
+  EXPECT_FALSE(StartDosSearch(View(component + "\\*.*"), search));
+  EXPECT_EQ(Host(component), directory.work + "/" + component);
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep += std::string(200, 'd') + "\\";
+  EXPECT_FALSE(StartDosSearch(
+      ByteView{reinterpret_cast<const uint8_t*>(deep.data()), static_cast<uint16_t>(deep.size())},
+      search));
+}
+
+}  // namespace

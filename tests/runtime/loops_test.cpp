@@ -1,0 +1,285 @@
+// ForFiles on real files and Count.
+#include "runtime/loops.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/fake_platform.h"
+#include "runtime/script_image.h"
+#include "tests/support/batrun_process.h"
+#include "tests/support/image_bytes.h"
+
+namespace {
+
+void PatchWord(ImageBytes& image, uint16_t at, uint16_t value) {
+  image.bytes[at] = static_cast<uint8_t>(value & 0xFF);
+  image.bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// ForFiles and Count as the assembler lays them down: Begin* writes the
+// instruction and returns where its exit address goes; End* closes the body
+// and points the exit address past it.
+uint16_t BeginForFiles(ImageBytes& image, char letter, const std::string& mask) {
+  image.Byte(0x09).Word(0);
+  uint16_t exitAt = static_cast<uint16_t>(image.Here() - 2);
+  image.Byte(static_cast<uint8_t>(letter)).Text(mask);
+  return exitAt;
+}
+void EndForFiles(ImageBytes& image, uint16_t exitAt) {
+  image.Byte(0x14);
+  PatchWord(image, exitAt, image.Here());
+}
+
+struct CountAt {
+  uint16_t instruction;
+  uint16_t counter;  // the counter word; the limit follows, then the exit address
+};
+CountAt BeginCount(ImageBytes& image, const std::string& specification) {
+  CountAt at{image.Here(), 0};
+  image.Byte(0x19).Text(specification);
+  at.counter = image.Here();
+  image.Word(0).Word(0).Word(0);
+  return at;
+}
+void EndCount(ImageBytes& image, CountAt at) {
+  image.Byte(0x1A).Word(at.instruction);
+  PatchWord(image, static_cast<uint16_t>(at.counter + 4), image.Here());
+}
+
+uint16_t ImageWord(uint16_t at) {
+  return static_cast<uint16_t>(ScriptImage[at] | (ScriptImage[at + 1] << 8));
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(JoinFoundPath, KeepsTheMasksDirectoryPartAndCutsTo67) {
+  struct Case {
+    std::string mask, name, joined;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\DIR\\*.TXT", "A.TXT", "C:\\DIR\\A.TXT"},
+      {"/tmp/x/*.txt", "a.txt", "/tmp/x/a.txt"},
+      {"C:\\a/b\\c/*.*", "f", "C:\\a/b\\c/f"},
+      {"*.TXT", "A.TXT", "A.TXT"},
+      {"/" + std::string(60, 'd') + "/*", "name.txt", ("/" + std::string(60, 'd') + "/name.")},
+  };
+  for (const Case& c : cases) {
+    CountedString<67> joined;
+    JoinFoundPath(ByteView{reinterpret_cast<const uint8_t*>(c.mask.data()),
+                           static_cast<uint16_t>(c.mask.size())},
+                  ByteView{reinterpret_cast<const uint8_t*>(c.name.data()),
+                           static_cast<uint16_t>(c.name.size())},
+                  joined);
+    EXPECT_EQ(std::string(joined.text, joined.text + joined.length), c.joined) << c.mask;
+  }
+}
+
+// Ordinary files only, links followed, hidden names left out, in name order;
+// the letter variable only, never the environment.
+TEST(ForFiles, RunsTheBodyOncePerOrdinaryFileInNameOrder) {
+  TempDirectory directory;
+  for (const char* name : {"b.txt", "C.TXT", "a.txt", ".hidden.txt", "other.dat"})
+    directory.File(name, "x");
+  directory.Directory("sub.txt");
+  std::filesystem::create_symlink("a.txt", directory.work + "/link.txt");
+  std::filesystem::create_symlink("sub.txt", directory.work + "/dirlink.txt");
+  std::filesystem::create_symlink("gone", directory.work + "/dangling.txt");
+
+  ImageBytes image;
+  uint16_t exitAt = BeginForFiles(image, 'f', "*.txt");
+  image.Echo("%%F [%F%]");
+  EndForFiles(image, exitAt);
+  image.Echo("last %%f").End();
+  ProcessResult result = RunBatrun(directory, image.bytes);
+  const std::string& w = directory.work;
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, Lines({w + "/C.TXT []", w + "/a.txt []", w + "/b.txt []",
+                                          w + "/link.txt []", "last " + w + "/link.txt"}));
+}
+
+TEST(ForFiles, MaskDirectoriesInAnyCaseAndMasksThatNameNothing) {
+  TempDirectory directory;
+  directory.File("Sub/inner.dat");
+  directory.File("a.txt");
+
+  ImageBytes image;
+  uint16_t exitAt = BeginForFiles(image, 'F', "SUB\\*.DAT");
+  image.Echo("%%F");
+  EndForFiles(image, exitAt);
+  for (const char* nothing : {"missing\\*.*", "*.none", "a.txt\\*.*", ""}) {
+    exitAt = BeginForFiles(image, 'F', nothing);
+    image.Echo("never");
+    EndForFiles(image, exitAt);
+  }
+  image.Echo("kept %%F").End();
+  ProcessResult result = RunBatrun(directory, image.bytes);
+  std::string inner = directory.work + "/Sub/inner.dat";
+  EXPECT_EQ(result.standardOutput, Lines({inner, "kept " + inner}));
+}
+
+TEST(ForFiles, NestedLoopsKeepTheirOwnSearch) {
+  TempDirectory directory;
+  for (const char* name : {"x.txt", "y.txt", "p.dat", "q.dat"}) directory.File(name);
+  ImageBytes image;
+  uint16_t outer = BeginForFiles(image, 'O', "*.txt");
+  uint16_t inner = BeginForFiles(image, 'I', "*.dat");
+  image.Echo("%%O %%I");
+  EndForFiles(image, inner);
+  EndForFiles(image, outer);
+  image.End();
+  ProcessResult result = RunBatrun(directory, image.bytes);
+  const std::string w = directory.work + "/";
+  EXPECT_EQ(result.standardOutput, Lines({w + "x.txt " + w + "p.dat", w + "x.txt " + w + "q.dat",
+                                          w + "y.txt " + w + "p.dat", w + "y.txt " + w + "q.dat"}));
+}
+
+// A Goto out of the body stays in the pass's Activation: the pass ends at the
+// next Return, and the search goes on.
+TEST(ForFiles, GotoOutOfTheBodyDoesNotEndThePass) {
+  TempDirectory directory;
+  directory.File("1.txt");
+  directory.File("2.txt");
+  ImageBytes image;
+  uint16_t exitAt = BeginForFiles(image, 'F', "*.txt");
+  image.Byte(0x0A).Word(0);
+  uint16_t gotoTarget = static_cast<uint16_t>(image.Here() - 2);
+  EndForFiles(image, exitAt);
+  image.Echo("done").End();
+  PatchWord(image, gotoTarget, image.Here());
+  image.Echo("out %%F").Byte(0x14);
+  ProcessResult result = RunBatrun(directory, image.bytes);
+  const std::string w = directory.work + "/";
+  EXPECT_EQ(result.standardOutput, Lines({"out " + w + "1.txt", "out " + w + "2.txt", "done"}));
+}
+
+TEST(ForFiles, ExitInASubroutineInTheBodyEndsTheProgramAtOnce) {
+  TempDirectory directory;
+  directory.File("1.txt");
+  directory.File("2.txt");
+  ImageBytes image;
+  uint16_t exitAt = BeginForFiles(image, 'F', "*.txt");
+  image.Byte(0x13).Word(0);
+  uint16_t callTarget = static_cast<uint16_t>(image.Here() - 2);
+  EndForFiles(image, exitAt);
+  image.Echo("never").End();
+  PatchWord(image, callTarget, image.Here());
+  image.Echo("sub").Byte(0x15).Byte(7);
+  ProcessResult result = RunBatrun(directory, image.bytes);
+  EXPECT_EQ(result.exitCode, 7);
+  EXPECT_EQ(result.standardOutput, "sub\r\n");
+}
+
+// Every pass is a nested Activation; a body that starts its own loop again
+// nests without end and stops at the nesting limit, not on the host stack.
+TEST(ForFiles, EndlessNestingEndsWithRuntimeError202) {
+  TempDirectory directory;
+  directory.File("1.txt");
+  ImageBytes image;
+  uint16_t loop = image.Here();
+  uint16_t exitAt = BeginForFiles(image, 'F', "*.txt");
+  image.Byte(0x0A).Word(loop);
+  EndForFiles(image, exitAt);
+  image.End();
+  ProcessResult result = RunBatrun(directory, image.bytes);
+  EXPECT_EQ(result.exitCode, 202);
+  EXPECT_EQ(result.standardError, "Runtime error 202\n");
+}
+
+TEST(CountLimitOf, ConvertsAsTheCountSpecificationIsRead) {
+  const std::vector<std::pair<std::string, uint16_t>> cases = {
+      {"3", 3},
+      {"  12", 12},
+      {"+7", 7},
+      {"-1", 65535},
+      {"$A", 10},
+      {"$a", 10},
+      {"$fF", 255},
+      {"-$10", 65520},
+      {"65536", 0},
+      {"65537", 1},
+      {"0", 0},
+      {"", 0},
+      {"   ", 0},
+      {"-", 0},
+      {"$", 0},
+      {"+$", 0},
+      {"3 ", 0},
+      {"3x", 0},
+      {"abc", 0},
+      {"1.5", 0},
+      {"--1", 0},
+      {"$G", 0},
+      {"2147483647", 65535},
+      {"2147483648", 0},
+      {"-2147483648", 0},
+      {"-2147483649", 0},
+      {"-2147483647", 1},
+      {"$7FFFFFFF", 65535},
+      {"$80000000", 0},
+      {"99999999999", 0},
+  };
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(CountLimitOf(ByteView{reinterpret_cast<const uint8_t*>(text.data()),
+                                    static_cast<uint16_t>(text.size())}),
+              value)
+        << '"' << text << '"';
+}
+
+TEST(Count, RunsTheBodyAsOftenAsTheSpecificationSays) {
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {"3", 3}, {"$A", 10}, {"0", 0}, {"abc", 0}, {"", 0}, {"%1", 4}, {"-1", 65535},
+  };
+  for (const auto& [specification, passes] : cases) {
+    ImageBytes image;
+    CountAt at = BeginCount(image, specification);
+    image.Echo("x");
+    EndCount(image, at);
+    image.Echo("end").End();
+    FakePlatform dos;
+    dos.commandTail = "4";
+    dos.stepBudget = 1000000;
+    EXPECT_EQ(dos.Run(image.bytes), 0) << specification;
+    std::string expected;
+    for (size_t i = 0; i < passes; ++i) expected += "x\r\n";
+    EXPECT_EQ(dos.standardOutput, expected + "end\r\n") << specification;
+    // The loop is over: counter 0, the limit as computed on entry.
+    EXPECT_EQ(ImageWord(at.counter), 0) << specification;
+    EXPECT_EQ(ImageWord(static_cast<uint16_t>(at.counter + 2)), passes) << specification;
+  }
+}
+
+// The counter lives in the image: a loop left by a Goto is still running, and
+// entering it again continues with the next pass and the old limit.
+TEST(Count, LoopLeftByGotoContinuesOnReentry) {
+  ImageBytes image;
+  CountAt at = BeginCount(image, "%1");
+  image.Echo("p").Byte(0x0A).Word(0);
+  uint16_t gotoTarget = static_cast<uint16_t>(image.Here() - 2);
+  EndCount(image, at);
+  image.Echo("done").End();
+  PatchWord(image, gotoTarget, image.Here());
+  image.Echo("o").Byte(0x0A).Word(at.instruction);
+  FakePlatform dos;
+  dos.commandTail = "3";
+  dos.Run(image.bytes);
+  EXPECT_EQ(dos.standardOutput, Lines({"p", "o", "p", "o", "p", "o", "done"}));
+
+  // Left for good after the first pass: counter 1 and limit 3 stay behind.
+  ImageBytes once;
+  at = BeginCount(once, "3");
+  once.Byte(0x00);
+  EndCount(once, at);
+  once.End();
+  dos.Run(once.bytes);
+  EXPECT_EQ(ImageWord(at.counter), 1);
+  EXPECT_EQ(ImageWord(static_cast<uint16_t>(at.counter + 2)), 3);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include "tools/assembler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/image_bytes.h"
+
+namespace {
+
+std::vector<uint8_t> Assembled(const std::string& source) {
+  std::vector<uint8_t> image;
+  std::vector<std::string> messages;
+  EXPECT_TRUE(Assemble(source, "t.bsa", image, messages))
+      << (messages.empty() ? "" : messages.front());
+  return image;
+}
+
+std::vector<std::string> Messages(const std::string& source, bool expectOk) {
+  std::vector<uint8_t> image;
+  std::vector<std::string> messages;
+  EXPECT_EQ(Assemble(source, "t.bsa", image, messages), expectOk) << source;
+  if (!expectOk) {
+    EXPECT_TRUE(image.empty());
+  }
+  return messages;
+}
+
+TEST(Assembler, IfFormsLayDownTheirBitsAndGuardedLength) {
+  ImageBytes want;
+  want.Byte(0x0B).Text("%1").Text("x").Byte(6).Echo("same");
+  want.Byte(0xCB).Text("*.txt").Byte(3).Byte(0x0A).Word(1);
+  want.Byte(0x2B).Byte(3).Byte(8).Byte(0x8B).Text("a").Text("b").Byte(2).Byte(0x15).Byte(4);
+  want.Byte(0xEB).Byte(0).Byte(2).Byte(0x15).Byte(9);  // a form only an opcode byte can give
+  want.Byte(0x0B).Text("").Text("").Byte(0);           // L = 0
+  EXPECT_EQ(Assembled("top:\n"
+                      "  If \"%1\" == \"x\" Echo \"same\"\n"
+                      "  IF NOT EXIST \"*.txt\" goto top\n"
+                      "  If errorlevel 3 If not \"a\" == \"b\" Exit 4\n"
+                      "  If[0xEB] not errorlevel 0 Exit 9\n"
+                      "  If \"\" == \"\" byte\n"),
+            want.bytes);
+}
+
+TEST(Assembler, StructuredFormsLayDownTheirShapes) {
+  // ForFiles: exit address past the closing Return.
+  ImageBytes forFiles;
+  forFiles.Byte(0x09).Word(15).Byte('F').Text("*.*").Echo("%%F").Byte(0x14).End();
+  EXPECT_EQ(Assembled("ForFiles F \"*.*\"\n  Echo \"%%F\"\nEndFor\nEnd\n"), forFiles.bytes);
+
+  // Count: counter and limit 0, a Jump back to the Count opcode, exit past it.
+  ImageBytes count;
+  count.Byte(0x01)
+      .Byte(0x19)
+      .Text("3")
+      .Word(0)
+      .Word(0)
+      .Word(15)
+      .Byte(0x01)
+      .Byte(0x1A)
+      .Word(2)
+      .End();
+  EXPECT_EQ(Assembled("Beep\nCount \"3\"\n  Beep\nEndCount\nEnd\n"), count.bytes);
+
+  // Menu: the count computed, reserved bytes 0 unless given.
+  ImageBytes menu;
+  menu.Byte(0x16).Bytes({10, 5, 2, 20}).Text("Main");
+  menu.Byte(0).Text("1. A").Word(1).Byte(7).Text("2. B").Word(0x1234);
+  EXPECT_EQ(Assembled("a: Menu 10 5 20 \"Main\"\n  \"1. A\" a\n  \"2. B\" 0x1234 7\nEndMenu\n"),
+            menu.bytes);
+}
+
+TEST(Assembler, EveryOtherFormComesFromTheTable) {
+  ImageBytes want;
+  want.Bytes({0x02, 0}).Bytes({0x02, 1, 70, 1, 15, 1}).Bytes({0x05, 7, 1}).Bytes({0x07, 2});
+  want.Byte(0x0E).Text("A=1").Byte(0x0F).Text("B=2").Byte(0x28).Text("mod");
+  want.Byte(0x11).Text("? ").Bytes({'K', 1}).Byte(0x12).Text("").Bytes({'n', 0});
+  want.Byte(0x7F).Text("ls").Byte(0xFF).Text("echo hi");
+  want.Byte(0x09).Word(0x100).Byte('x').Text("m");  // raw ForFiles: no block
+  want.Byte(0x19).Text("%%N").Word(1).Word(2).Word(3);
+  want.Byte(5).Word(0xBEEF).Text("\x1B\"\\\x86");
+  want.bytes[0] = 3;
+  EXPECT_EQ(Assembled("option 3\nClock off\nClock on 70 1 15 1\ncolor 7 1\nWait 2\n"
+                      "Set \"A=1\"\nSet[15] \"B=2\"\nEcho[0x28] \"mod\"\n"
+                      "GetKey \"? \" K 1\nInput \"\" n 0\nRun \"ls\"\nRun shell \"echo hi\"\n"
+                      "ForFiles 0x100 x \"m\"\nCount \"%%N\" 1 2 3\n"
+                      "byte 5\nword $BEEF\ntext \"\\e\\\"\\\\\\x86\"\n"),
+            want.bytes);
+}
+
+TEST(Assembler, TextsAreStoredInCodePage865) {
+  ImageBytes want;
+  want.Echo("Bl\x86\x62\x91r \x9B\x9D \xC4");
+  EXPECT_EQ(Assembled("Echo \"Blåbær øØ ─\""), want.bytes);
+}
+
+TEST(Assembler, ErrorsNameLineAndColumn) {
+  struct Case {
+    std::string source;
+    const char* message;  // after "t.bsa:"
+  } cases[] = {
+      {"Echo \"a\"\n  Ecko \"b\"", "2:3: unknown instruction 'Ecko'"},
+      {"Echo", "1:5: missing operand: message"},
+      {"Echo \"a\" \"b\"", "1:10: too many operands"},
+      {"Locate 1 x", "1:10: expected a number (row)"},
+      {"Wait 256", "1:6: the seconds must be 0 to 255"},
+      {"Echo 5", "1:6: expected a text in double quotes (message)"},
+      {"Goto nowhere", "1:6: undefined label 'nowhere'"},
+      {"x: End\n X: End", "2:2: label 'X' is already defined on line 1"},
+      {"Echo \"\\q\"", "1:7: unknown escape"},
+      {"Echo \"abc", "1:6: the text has no closing quote"},
+      {"Echo \"€\"", "1:7: code page 865 has no character U+20AC"},
+      {"text \"" + std::string(256, 'x') + "\"", "1:6: a text holds at most 255 bytes"},
+      {"If \"a\" == \"b\" text \"" + std::string(255, 'x') + "\"",
+       "1:15: the guarded instruction takes 256 bytes; at most 255 fit"},
+      {"If \"a\" == \"b\"", "1:14: missing operand: guarded instruction"},
+      {"If \"a\" \"b\" End", "1:8: expected '==' after the first text"},
+      {"If exist \"x\" Count \"3\"", "1:14: a guarded Count cannot open a block"},
+      {"Echo[0x09] \"x\"", "1:1: the opcode byte 0x09 is not Echo"},
+      {"Run[0x7F] shell \"x\"", "1:11: 'shell' contradicts the opcode byte 0x7F"},
+      {"If[0x4B] \"a\" == \"b\" End", "1:1: the opcode byte 0x4B is another form of If"},
+      {"ForFiles F \"*\"\nEcho \"x\"", "1:1: ForFiles has no EndFor"},
+      {"Count \"2\"\nEndFor",
+       "2:1: EndFor without ForFiles; the open block is the Count of line 1"},
+      {"Menu 1 1 10 \"t\"\n  here: \"a\" b\nEndMenu", "2:3: a label cannot stand between"},
+      {"Clock 1 2", "1:10: missing operand: row"},
+      {"option 1\noption 2", "2:1: the option byte is already given"},
+      {"Echo \"a\" # b", "1:10: unexpected character '#'"},
+      {"Goto 0x10000", "1:6: the target must be 0 to 65535"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> messages = Messages(c.source, false);
+    ASSERT_FALSE(messages.empty()) << c.source;
+    EXPECT_EQ(messages.front().rfind(std::string("t.bsa:") + c.message, 0), 0u)
+        << c.source << "\n got: " << messages.front();
+  }
+}
+
+TEST(Assembler, MoreMenuItemsThanFitIsAnError) {
+  std::string source = "m: Menu 1 1 30 \"t\"\n";
+  for (int i = 0; i < 22; ++i) source += "  \"item\" m\n";
+  source += "EndMenu\n";
+  std::vector<std::string> messages = Messages(source, false);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front().rfind("t.bsa:23:3: a Menu holds at most 21 items", 0), 0u)
+      << messages.front();
+}
+
+TEST(Assembler, WarnsAboutTextsBeyondCapacityAndBoxesThatDoNotFit) {
+  std::vector<std::string> messages = Messages(
+      "Run \"" + std::string(80, 'x') + "\"\nm: Menu 70 1 20 \"t\"\n \"a\" m\nEndMenu\n", true);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].rfind("t.bsa:1:5: warning: the text has 80 characters; the command line "
+                              "keeps only the first 79",
+                              0),
+            0u)
+      << messages[0];
+  EXPECT_EQ(messages[1].rfind("t.bsa:2:4: warning: the Menu's box does not fit", 0), 0u)
+      << messages[1];
+}
+
+}  // namespace
