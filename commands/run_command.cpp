@@ -1,8 +1,75 @@
-// Run: resolves a command line and starts it.
+// Run: splits the command line, resolves a bare program name through the
+// current directory and PATH, and starts it.
+#include "commands/launch_program.h"
+#include "commands/path_search.h"
+#include "console/script_output.h"
+#include "platform/dos_platform.h"
+#include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
+#include "variables/expand_text.h"
+
+namespace {
+
+bool Holds(ByteView text, uint8_t c) {
+  for (uint16_t i = 0; i < text.length; ++i)
+    if (text.data[i] == c) return true;
+  return false;
+}
+
+struct Extension {
+  const char* text;
+  uint16_t requiredAttributes;
+};
+
+// Every directory is searched for the first extension before any is searched
+// for the next. Host programs carry no extension: the bare name comes last and
+// counts only when the host may execute it.
+constexpr Extension kExtensions[] = {
+    {".COM", 0},
+    {".EXE", 0},
+    {"", kAttrHostExecutable},
+};
+
+bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
+  static const uint8_t kPath[] = {'P', 'A', 'T', 'H'};
+  for (const Extension& extension : kExtensions) {
+    CountedString<255> path;
+    LookupEnvironment(ByteView{kPath, sizeof kPath}, path);
+    CountedString<127> name;
+    name.Assign(command);
+    name.Append(extension.text);
+    if (PathSearch(name.View(), path.View(), extension.requiredAttributes, found)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void RunCommand(Activation& a) {
   CountedString<127> line;
   ReadScriptText(a, 79, line);
+
+  uint16_t space = 0;
+  while (space < line.length && line.text[space] != ' ') ++space;
+  CountedString<79> command;
+  command.Assign(line.text, space);
+  CountedString<79> tail;
+  tail.Clear();
+  if (space < line.length) tail.Assign(line.text + space + 1, line.length - space - 1);
+
+  if (Holds(tail.View(), '<') || Holds(tail.View(), '>')) a.opcode |= kRunInterpreter;
+
+  if ((a.opcode & kRunInterpreter) == 0 && !Holds(command.View(), '.')) {
+    CountedString<kFoundPathCapacity> found;
+    if (!SearchCommand(command.View(), found)) {
+      CountedString<15> message;
+      message.Assign("Ukjent kommando");
+      WriteScriptText(message.View());
+      WriteScriptLineEnd();
+      return;
+    }
+    command = found;
+  }
+  LaunchProgram(a, command.View(), tail.View());
 }

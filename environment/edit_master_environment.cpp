@@ -1,8 +1,100 @@
-#include "environment/environment_block.h"
+// FindMasterVariable and SetMasterVariable: one NAME=value entry replaced,
+// deleted or appended in the master block, in place. The block is read afresh
+// on every call, and nothing is read or written beyond its last byte.
 #include "environment/master_environment.h"
 #include "platform/dos_platform.h"
 
-MasterSearch FindMasterVariable(ByteView) { return MasterSearch{false, 0, 0}; }
+namespace {
 
-// Not built yet: every assignment is refused.
-bool SetMasterVariable(ByteView) { return false; }
+constexpr uint16_t kKeyLimit = 80;
+constexpr uint16_t kRoomMargin = 32;
+
+struct Block {
+  uint8_t* bytes;  // nullptr: there is no master environment to edit
+  uint16_t size;
+};
+
+Block MasterBlock() {
+  if (MasterSegment == kNoMasterSegment) return Block{nullptr, 0};
+  return Block{Dos().Memory(MasterSegment, 0, MasterSize), MasterSize};
+}
+
+// Walks the entries from index 0 and stops at the first that begins with the
+// key. An entry must end inside the block to be found.
+MasterSearch FindEntry(const Block& block, const uint8_t* key, uint16_t keyLength) {
+  MasterSearch none{false, 0, 0};
+  uint32_t i = 0;
+  while (i < block.size && block.bytes[i] != 0) {
+    uint32_t start = i;
+    bool matches = true;
+    for (uint16_t k = 0; k < keyLength && matches; ++k)
+      matches = start + k < block.size && block.bytes[start + k] == key[k] && key[k] != 0;
+    while (i < block.size && block.bytes[i] != 0) ++i;
+    if (i >= block.size) return none;  // the entry runs off the block
+    ++i;
+    if (matches) return MasterSearch{true, static_cast<uint16_t>(start), static_cast<uint16_t>(i)};
+  }
+  return none;
+}
+
+// The index of the empty entry's NUL; the block's size when the list does not
+// end inside the block.
+uint16_t EndOfList(const Block& block) {
+  uint32_t i = 0;
+  while (i < block.size && block.bytes[i] != 0) {
+    while (i < block.size && block.bytes[i] != 0) ++i;
+    if (i < block.size) ++i;
+  }
+  return static_cast<uint16_t>(i);
+}
+
+void RemoveEntry(const Block& block, const MasterSearch& entry) {
+  // An overlapping move down; the last bytes keep their old contents.
+  uint16_t gap = static_cast<uint16_t>(entry.entryEnd - entry.entryStart);
+  for (uint32_t i = entry.entryStart; i + gap < block.size; ++i)
+    block.bytes[i] = block.bytes[i + gap];
+}
+
+}  // namespace
+
+MasterSearch FindMasterVariable(ByteView key) {
+  Block block = MasterBlock();
+  if (block.bytes == nullptr) return MasterSearch{false, 0, 0};
+  return FindEntry(block, key.data, key.length < kKeyLimit ? key.length : kKeyLimit);
+}
+
+bool SetMasterVariable(ByteView text) {
+  Block block = MasterBlock();
+  if (block.bytes == nullptr) return false;
+
+  CountedString<255> copy;
+  copy.Assign(text);
+  uint16_t e = 0;  // the count of NAME and its "="
+  while (e < copy.length && copy.text[e] != '=') ++e;
+  // A text without "=" names no variable: nothing to change, nothing refused.
+  if (e == copy.length) return true;
+  ++e;
+  for (uint16_t i = 0; i < e; ++i)
+    if (copy.text[i] >= 'a' && copy.text[i] <= 'z')
+      copy.text[i] = static_cast<uint8_t>(copy.text[i] - 0x20);
+
+  // A name of 80 characters or more is matched in full, "=" included: its
+  // first 80 characters alone could begin another variable's name.
+  MasterSearch found =
+      e <= kKeyLimit ? FindMasterVariable(ByteView{copy.text, e}) : FindEntry(block, copy.text, e);
+  if (found.found) RemoveEntry(block, found);
+  if (e == copy.length) return true;  // an empty value: the variable is gone
+
+  uint16_t end = EndOfList(block);
+  if (static_cast<uint32_t>(end) + 1 + kRoomMargin >= block.size) return false;
+  // An entry that would reach past the block (its NUL and the empty entry's
+  // must fit) is refused like one that fails the room test.
+  uint32_t needed = static_cast<uint32_t>(copy.length) + 1;
+  if (needed > static_cast<uint32_t>(block.size - end - 1)) return false;
+
+  // Push the rest of the block up; bytes pushed past its end are lost.
+  for (uint32_t i = block.size; i-- > end + needed;) block.bytes[i] = block.bytes[i - needed];
+  for (uint16_t i = 0; i < copy.length; ++i) block.bytes[end + i] = copy.text[i];
+  block.bytes[end + copy.length] = 0;
+  return true;
+}

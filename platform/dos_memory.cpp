@@ -57,16 +57,33 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
   PutWord(memory, memory.listOfLists.segment, memory.listOfLists.offset - 2, kFirstControlBlock);
 
   // Which host entries go into the block: all that fit beside the room, the
-  // COMSPEC entry (given or added) first in claim.
+  // COMSPEC entry (given or added) first in claim. The list is also kept
+  // short enough for the program's own copy, with its count word and path,
+  // to stay within 32,768 bytes. A COMSPEC that could never fit is treated
+  // like any other entry that does not.
   std::vector<std::string> entries;
   bool hasComspec = std::any_of(hostEntries.begin(), hostEntries.end(), IsComspec);
   uint32_t limit = kMaxEnvironmentBlock - 1 - std::min<uint32_t>(room, kMaxEnvironmentBlock - 1);
+  uint32_t ownCopyLimit = programPath.size() + 4 < kMaxEnvironmentBlock
+                              ? kMaxEnvironmentBlock - 4 - static_cast<uint32_t>(programPath.size())
+                              : 0;
+  limit = std::min(limit, ownCopyLimit);
+  std::vector<bool> claims(hostEntries.size(), false);
   uint32_t used = hasComspec ? 0 : sizeof("COMSPEC=/bin/sh");
-  for (const std::string& entry : hostEntries)
-    if (IsComspec(entry)) used += static_cast<uint32_t>(entry.size()) + 1;
-  for (const std::string& entry : hostEntries) {
-    if (entry.empty() || entry.find('=') == std::string::npos) continue;
-    if (IsComspec(entry)) {
+  for (size_t i = 0; i < hostEntries.size(); ++i) {
+    if (!IsComspec(hostEntries[i]) || used + hostEntries[i].size() + 1 > kMaxEnvironmentBlock - 1)
+      continue;
+    claims[i] = true;
+    used += static_cast<uint32_t>(hostEntries[i].size()) + 1;
+  }
+  for (size_t i = 0; i < hostEntries.size(); ++i) {
+    const std::string& entry = hostEntries[i];
+    if (entry.empty()) continue;
+    if (entry.find('=') == std::string::npos) {
+      memory.overflow.push_back(entry);  // not a variable, but still the child's
+      continue;
+    }
+    if (claims[i]) {
       entries.push_back(entry);
       continue;
     }

@@ -10,6 +10,7 @@
 int FakePlatform::Run(const std::vector<uint8_t>& image) {
   ReleaseHeap();
   BuildDosMemory(memory, environment, environmentRoom, programPath);
+  if (shapeMemory) shapeMemory(memory);
   standardOutput.clear();
   standardError.clear();
   exitCode = -1;
@@ -135,7 +136,7 @@ bool FakePlatform::FullPath(ByteView path, CountedString<255>& result) {
 uint16_t FakePlatform::Execute(ByteView program, const uint8_t* commandTail, uint16_t) {
   executed.emplace_back(reinterpret_cast<const char*>(program.data), program.length);
   executed.emplace_back(reinterpret_cast<const char*>(commandTail + 1), commandTail[0]);
-  return kDosFileNotFound;
+  return executeResult;
 }
 
 FarAddress FakePlatform::GetInterruptVector(uint8_t number) {
@@ -146,6 +147,7 @@ FarAddress FakePlatform::GetInterruptVector(uint8_t number) {
 
 void FakePlatform::CallResidentInterpreter(const uint8_t* line) {
   residentLines.emplace_back(reinterpret_cast<const char*>(line + 1), line[0]);
+  residentLineEnds.push_back(line[1 + line[0]]);
 }
 
 void FakePlatform::SetCursorPosition(uint8_t column, uint8_t row) {

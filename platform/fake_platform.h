@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@ struct FakePlatform : DosPlatform {
   uint64_t stepBudget = 100000;   // instructions before a run is stopped
   uint32_t heapLimit = 0x10000;   // bytes of variable text the heap holds
   uint16_t childReturnCode = 0;
+  uint16_t executeResult = kDosFileNotFound;  // what Execute returns
   FarAddress vector2E{0, 0};  // {0,0}: the IRET that the memory builder places
+  // Reshapes the memory after it is built and before the script starts, for
+  // chains the host never builds (no master environment, odd block sizes).
+  std::function<void(DosMemory&)> shapeMemory;
 
   // What a run leaves behind.
   DosMemory memory;
@@ -45,6 +50,8 @@ struct FakePlatform : DosPlatform {
   uint32_t delayedMilliseconds = 0;
   std::vector<std::string> executed;       // program, then the tail, per Execute
   std::vector<std::string> residentLines;  // lines handed to the 2Eh hook
+  std::vector<uint8_t> residentLineEnds;   // the byte after each of those lines
+  int vectorExchanges = 0;
 
   // Builds memory, loads the image and runs the script until it ends.
   // Returns the exit code.
@@ -78,7 +85,7 @@ struct FakePlatform : DosPlatform {
                    uint16_t environmentSegment) override;
   uint16_t ChildReturnCode() override { return childReturnCode; }
   FarAddress GetInterruptVector(uint8_t number) override;
-  void ExchangeVectors() override {}
+  void ExchangeVectors() override { ++vectorExchanges; }
   void CallResidentInterpreter(const uint8_t* line) override;
   DosDate GetDate() override { return date; }
   DosTime GetTime() override { return time; }

@@ -97,7 +97,9 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
   if (handle == kStandardInput && isatty(it->second)) {
+    bool switched = BeginLineInput(it->second);
     ssize_t n = ReadTerminalLine(it->second, buffer, count);
+    EndLineInput(switched);
     if (n < 0) return DosResult{0, DosErrorOf(errno)};
     return DosResult{static_cast<uint16_t>(n), kDosOk};
   }
@@ -112,6 +114,10 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
   int fd = it->second;
+  if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole()) {
+    WriteStandardOutputToConsole(bytes, count);
+    return DosResult{count, kDosOk};
+  }
   if (count == 0) {
     off_t here = lseek(fd, 0, SEEK_CUR);
     if (here >= 0 && ftruncate(fd, here) == 0) return DosResult{0, kDosOk};
@@ -149,6 +155,8 @@ DosResult HostPlatform::CloseFile(uint16_t handle) {
 DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole())
+    return DosResult{kDeviceInfoIsDevice, kDosOk};
   struct stat info;
   if (fstat(it->second, &info) != 0) return DosResult{0, DosErrorOf(errno)};
   bool device = S_ISCHR(info.st_mode);

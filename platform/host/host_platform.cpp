@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/environment_export.h"
+
 extern char** environ;
 
 volatile int HostBreakPending = 0;
@@ -48,6 +50,7 @@ void HostPlatform::Shutdown() {
   if (shutDown) return;
   shutDown = true;
   ShutdownConsoleBackEnd();
+  ExportEnvironment(memory);
 }
 
 void HostPlatform::Exit(uint8_t code) {

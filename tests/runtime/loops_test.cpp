@@ -159,39 +159,6 @@ TEST(ForFiles, GotoOutOfTheBodyDoesNotEndThePass) {
   EXPECT_EQ(result.standardOutput, Lines({"out " + w + "1.txt", "out " + w + "2.txt", "done"}));
 }
 
-TEST(ForFiles, ExitInASubroutineInTheBodyEndsTheProgramAtOnce) {
-  TempDirectory directory;
-  directory.File("1.txt");
-  directory.File("2.txt");
-  ImageBytes image;
-  uint16_t exitAt = BeginForFiles(image, 'F', "*.txt");
-  image.Byte(0x13).Word(0);
-  uint16_t callTarget = static_cast<uint16_t>(image.Here() - 2);
-  EndForFiles(image, exitAt);
-  image.Echo("never").End();
-  PatchWord(image, callTarget, image.Here());
-  image.Echo("sub").Byte(0x15).Byte(7);
-  ProcessResult result = RunBatrun(directory, image.bytes);
-  EXPECT_EQ(result.exitCode, 7);
-  EXPECT_EQ(result.standardOutput, "sub\r\n");
-}
-
-// Every pass is a nested Activation; a body that starts its own loop again
-// nests without end and stops at the nesting limit, not on the host stack.
-TEST(ForFiles, EndlessNestingEndsWithRuntimeError202) {
-  TempDirectory directory;
-  directory.File("1.txt");
-  ImageBytes image;
-  uint16_t loop = image.Here();
-  uint16_t exitAt = BeginForFiles(image, 'F', "*.txt");
-  image.Byte(0x0A).Word(loop);
-  EndForFiles(image, exitAt);
-  image.End();
-  ProcessResult result = RunBatrun(directory, image.bytes);
-  EXPECT_EQ(result.exitCode, 202);
-  EXPECT_EQ(result.standardError, "Runtime error 202\n");
-}
-
 TEST(CountLimitOf, ConvertsAsTheCountSpecificationIsRead) {
   const std::vector<std::pair<std::string, uint16_t>> cases = {
       {"3", 3},

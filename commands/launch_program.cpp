@@ -1,0 +1,80 @@
+#include "commands/launch_program.h"
+
+#include "platform/dos_platform.h"
+#include "runtime/encoding.h"
+#include "runtime/script_image.h"
+#include "variables/expand_text.h"
+
+namespace {
+
+constexpr uint8_t kIret = 0xCF;
+constexpr uint16_t kMaxProgramPath = 79;
+constexpr uint16_t kMaxCommandTail = 126;
+
+bool ResidentHookPresent() {
+  FarAddress hook = Dos().GetInterruptVector(0x2E);
+  const uint8_t* first = Dos().Memory(hook.segment, hook.offset, 1);
+  return first != nullptr && *first != kIret;
+}
+
+// Program execution, then the exit-code word. A start that fails stores the
+// DOS error code instead, so that it never reads as success.
+uint16_t StartProgram(ByteView program, ByteView tail) {
+  // A path cut to fit would name another file: such a start fails as a
+  // path that does not exist.
+  if (program.length > kMaxProgramPath) return kDosPathNotFound;
+  uint8_t commandTail[kMaxCommandTail + 2];
+  uint16_t kept = tail.length < kMaxCommandTail ? tail.length : kMaxCommandTail;
+  commandTail[0] = static_cast<uint8_t>(kept);
+  for (uint16_t i = 0; i < kept; ++i) commandTail[1 + i] = tail.data[i];
+  commandTail[1 + kept] = '\r';
+  uint16_t environment = 0;
+  if (const uint8_t* word = Dos().Memory(Dos().OwnPspSegment(), 0x2C, 2))
+    environment = static_cast<uint16_t>(word[0] | (word[1] << 8));
+  uint16_t error = Dos().Execute(program, commandTail, environment);
+  if (error != kDosOk) return error;
+  return Dos().ChildReturnCode();
+}
+
+void AppendCommandLine(CountedString<255>& text, ByteView command, ByteView argumentTail) {
+  text.Append(command);
+  text.Append(' ');
+  text.Append(argumentTail);
+}
+
+}  // namespace
+
+void PassToShell(ByteView line) {
+  // One length byte, the characters and the carriage return in 128 bytes:
+  // the carriage return must stay inside, so at most 126 characters.
+  CountedString<127> buffer;
+  buffer.Assign(line);
+  buffer.CutTo(126);
+  buffer.text[buffer.length] = '\r';
+  // The real-mode hook may destroy the stack and data segment registers; the
+  // platform call saves and restores whatever its machine needs.
+  Dos().CallResidentInterpreter(&buffer.length);
+}
+
+void LaunchProgram(Activation& a, ByteView command, ByteView argumentTail) {
+  Dos().ExchangeVectors();
+  bool hookPresent = ResidentHookPresent();
+  if ((a.opcode & kRunInterpreter) == 0) {
+    a.errorLevel = StartProgram(command, argumentTail);
+  } else if (!hookPresent || UseShellAlways) {
+    CountedString<255> comspec;
+    static const uint8_t kComspec[] = {'C', 'O', 'M', 'S', 'P', 'E', 'C'};
+    LookupEnvironment(ByteView{kComspec, sizeof kComspec}, comspec);
+    CountedString<255> tail;
+    tail.Assign("/C ");
+    AppendCommandLine(tail, command, argumentTail);
+    a.errorLevel = StartProgram(comspec.View(), tail.View());
+  } else {
+    CountedString<255> line;
+    line.Clear();
+    AppendCommandLine(line, command, argumentTail);
+    PassToShell(line.View());
+    a.errorLevel = 0;
+  }
+  Dos().ExchangeVectors();
+}

@@ -1,0 +1,22 @@
+// The path search of Run: a file name tried as given, then in each directory
+// of a list, until the DOS file-attribute query finds a file.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/counted_string.h"
+
+// The longest path a search may give: what the found path holds.
+constexpr uint16_t kFoundPathCapacity = 79;
+
+// Tries `fileName`, then each entry of `directoryList` + "\" + `fileName`
+// ("\" left out after an entry ending in ":" or "\"; an empty entry gives
+// "\" + `fileName`). A candidate qualifies when the query succeeds, it is
+// neither a directory nor a volume label, and its attributes hold every bit
+// of `requiredAttributes`. Entries are separated by ";"; a list without ";"
+// (a host-style list) is separated by ":", except a ":" that ends a lone
+// drive letter. Returns the first qualifying candidate as built, or false.
+// Candidates longer than the found path can hold are passed over: cut, they
+// would name another file.
+bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
+                CountedString<kFoundPathCapacity>& result);

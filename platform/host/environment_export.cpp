@@ -1,0 +1,184 @@
+#include "platform/host/environment_export.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+struct Entry {
+  std::string name;
+  std::string value;
+};
+
+// The entries of a raw block up to its empty entry (or its end). An entry
+// without "=" names no variable; of a name given twice the first counts, as
+// for every lookup.
+std::vector<Entry> Entries(const uint8_t* block, size_t size) {
+  std::vector<Entry> entries;
+  std::map<std::string, bool> seen;
+  size_t i = 0;
+  while (i < size && block[i] != 0) {
+    size_t start = i;
+    while (i < size && block[i] != 0) ++i;
+    std::string entry(reinterpret_cast<const char*>(block + start), i - start);
+    ++i;
+    size_t equals = entry.find('=');
+    if (equals == std::string::npos) continue;
+    std::string name = entry.substr(0, equals);
+    if (seen[name]) continue;
+    seen[name] = true;
+    entries.push_back(Entry{name, entry.substr(equals + 1)});
+  }
+  return entries;
+}
+
+bool IsShellIdentifier(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name)
+    if (!(c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+      return false;
+  return true;
+}
+
+// The hook's own file, and names whose assignment in zsh changes the shell's
+// user or group rather than a variable.
+bool IsReserved(const std::string& name) {
+  static const char* const kReserved[] = {"BATRUN_ENV_FILE", "UID", "EUID", "GID", "EGID",
+                                          "USERNAME"};
+  for (const char* reserved : kReserved)
+    if (name == reserved) return true;
+  return false;
+}
+
+// Single quotes keep every byte literal in sh, bash and zsh; a quote itself
+// is closed, escaped and reopened.
+std::string SingleQuoted(const std::string& value) {
+  std::string quoted = "'";
+  for (char c : value) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string ValueToUtf8(const std::string& value, CodePage page) {
+  std::string out;
+  size_t i = 0;
+  while (i < value.size()) {
+    uint8_t byte = static_cast<uint8_t>(value[i]);
+    if (byte < 0x80) {
+      out += value[i++];
+      continue;
+    }
+    uint32_t codePoint = 0;
+    size_t length = DecodeUtf8(value.data() + i, value.size() - i, codePoint);
+    if (length > 1) {
+      out.append(value, i, length);
+      i += length;
+      continue;
+    }
+    char utf8[4];
+    out.append(utf8, EncodeUtf8(CodePageToUnicode(page, byte), utf8));
+    ++i;
+  }
+  return out;
+}
+
+std::string EnvironmentExportStatements(const std::vector<uint8_t>& before,
+                                        const std::vector<uint8_t>& after, CodePage page) {
+  std::vector<Entry> was = Entries(before.data(), before.size());
+  std::vector<Entry> now = Entries(after.data(), after.size());
+  std::map<std::string, const std::string*> wasValue, nowValue;
+  for (const Entry& entry : was) wasValue[entry.name] = &entry.value;
+  for (const Entry& entry : now) nowValue[entry.name] = &entry.value;
+
+  std::string statements;
+  for (const Entry& entry : now) {
+    if (!IsShellIdentifier(entry.name) || IsReserved(entry.name)) continue;
+    auto old = wasValue.find(entry.name);
+    if (old != wasValue.end() && *old->second == entry.value) continue;
+    statements +=
+        "export " + entry.name + "=" + SingleQuoted(ValueToUtf8(entry.value, page)) + "\n";
+  }
+  for (const Entry& entry : was) {
+    if (!IsShellIdentifier(entry.name) || IsReserved(entry.name)) continue;
+    if (nowValue.count(entry.name) == 0) statements += "unset " + entry.name + "\n";
+  }
+  return statements;
+}
+
+bool AppendEnvironmentExport(const std::string& path, const std::string& statements,
+                             std::string& error) {
+  std::string content;
+  int existing = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (existing >= 0) {
+    struct stat info;
+    if (fstat(existing, &info) == 0 && S_ISREG(info.st_mode)) {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(existing, buffer, sizeof buffer)) > 0)
+        content.append(buffer, static_cast<size_t>(n));
+    }
+    close(existing);
+    if (!content.empty() && content.back() != '\n') content += '\n';
+  }
+  content += statements;
+
+  std::string temporary = path + ".XXXXXX";
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  size_t written = 0;
+  while (written < content.size()) {
+    ssize_t n = write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  bool ok = written == content.size();
+  int savedErrno = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    error = std::strerror(savedErrno != 0 ? savedErrno : EIO);
+  }
+  return ok;
+}
+
+void ExportEnvironment(DosMemory& memory) {
+  const char* path = std::getenv("BATRUN_ENV_FILE");
+  if (path == nullptr || *path == '\0' || memory.masterAtStart.empty()) return;
+  const uint8_t* block = DosMemoryAt(memory, memory.interpreterEnvironment, 0,
+                                     static_cast<uint16_t>(memory.masterAtStart.size()));
+  if (block == nullptr) return;
+  std::vector<uint8_t> now(block, block + memory.masterAtStart.size());
+  std::string statements =
+      EnvironmentExportStatements(memory.masterAtStart, now, CodePageFromEnvironment());
+  if (statements.empty()) return;
+  std::string error;
+  if (AppendEnvironmentExport(path, statements, error))
+    memory.masterAtStart = now;
+  else
+    std::fprintf(stderr, "batrun: cannot write the environment export %s: %s\n", path,
+                 error.c_str());
+}

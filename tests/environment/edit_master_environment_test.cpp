@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "environment/master_environment.h"
+#include "platform/fake_platform.h"
+
+namespace {
+
+constexpr uint16_t kSegment = 0x2000;
+constexpr uint8_t kOutside = 0xA5;  // the bytes just past the block
+
+// A master block of `size` bytes in the double's memory. Entries are written
+// with '|' for each NUL; the rest of the block holds `after`.
+struct MasterBlockFixture {
+  FakePlatform dos;
+
+  MasterBlockFixture(const std::string& entries, uint16_t size, const std::string& after = "") {
+    SetPlatform(&dos);
+    std::memset(Bytes(), 0, size);
+    std::memset(Bytes() + size, kOutside, 64);
+    std::string bytes = entries + after;
+    for (size_t i = 0; i < bytes.size() && i < size; ++i)
+      Bytes()[i] = bytes[i] == '|' ? 0 : static_cast<uint8_t>(bytes[i]);
+    MasterSegment = kSegment;
+    MasterSize = size;
+  }
+  ~MasterBlockFixture() { ResetMasterEnvironment(); }
+
+  uint8_t* Bytes() { return dos.Memory(kSegment, 0, 0x1000); }
+
+  // The list up to and including the empty entry, '|' for each NUL.
+  std::string List() {
+    std::string list;
+    uint16_t i = 0;
+    while (i < MasterSize) {
+      uint8_t c = Bytes()[i++];
+      list += c == 0 ? '|' : static_cast<char>(c);
+      if (c == 0 && (i == 1 || Bytes()[i - 2] == 0)) break;
+    }
+    return list;
+  }
+  bool OutsideUntouched() {
+    for (int i = 0; i < 64; ++i)
+      if (Bytes()[MasterSize + i] != kOutside) return false;
+    return true;
+  }
+};
+
+bool Set(const std::string& text) {
+  return SetMasterVariable(
+      ByteView{reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size())});
+}
+
+struct EditCase {
+  const char* before;
+  uint16_t size;
+  const char* text;
+  bool answer;
+  const char* after;
+};
+
+// The edge cases of the editing rules, byte for byte.
+const EditCase kEditCases[] = {
+    {"A=1|B=2||", 64, "a=3", true, "B=2|A=3||"},
+    {"A=1|B=2||", 64, "B=", true, "A=1||"},
+    {"A=1||", 64, "C=", true, "A=1||"},
+    {"A=1|B=2||", 41, "C=4", false, "A=1|B=2||"},  // exactly 32 bytes follow the list
+    {"A=1|B=2||", 42, "C=4", true, "A=1|B=2|C=4||"},
+    {"PATH=C:\\DOS;C:\\UTIL|A=1||", 48, "A=2", false, "PATH=C:\\DOS;C:\\UTIL||"},
+    {"MYPATH=X|PATH=Y||", 64, "PATH=Z", true, "MYPATH=X|PATH=Z||"},
+    {"COMSPEC=C:\\COMMAND.COM|M=1||", 64, "M=2", true, "COMSPEC=C:\\COMMAND.COM|M=2||"},
+    {"|", 64, "X=1", true, "X=1||"},
+    {"path=x||", 64, "PATH=y", true, "path=x|PATH=y||"},
+    // Only NAME and "=" are upper-cased, by the plain rule.
+    {"|", 64, "m\x86x=Abc=d", true, "M\x86X=Abc=d||"},
+    // A name inside a value is not an entry's start.
+    {"X=PATH=1||", 64, "PATH=2", true, "X=PATH=1|PATH=2||"},
+};
+
+}  // namespace
+
+TEST(SetMasterVariable, EditsTheBlockByteForByte) {
+  for (const EditCase& c : kEditCases) {
+    MasterBlockFixture block(c.before, c.size);
+    SCOPED_TRACE(std::string(c.before) + " <- " + c.text);
+    EXPECT_EQ(Set(c.text), c.answer);
+    EXPECT_EQ(block.List(), c.after);
+    EXPECT_TRUE(block.OutsideUntouched());
+  }
+}
+
+TEST(SetMasterVariable, WithoutMasterEnvironmentAnswersFalse) {
+  MasterBlockFixture block("A=1||", 64);
+  MasterSegment = kNoMasterSegment;
+  EXPECT_FALSE(Set("B=2"));
+  EXPECT_FALSE(Set("A="));
+  MasterSegment = kSegment;
+  EXPECT_EQ(block.List(), "A=1||");
+}
+
+// What DOS keeps after the list (a count word and a path) moves with it.
+TEST(SetMasterVariable, BytesAfterTheListMoveWithIt) {
+  MasterBlockFixture block("A=1|B=2||", 64, "\x01|C:\\P.EXE|");
+  EXPECT_TRUE(Set("A="));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.Bytes()), 16),
+            std::string("B=2\0\0\x01\0C:\\P.EXE\0", 16));
+  EXPECT_TRUE(Set("LONGER=VALUE"));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.Bytes()), 29),
+            std::string("B=2\0LONGER=VALUE\0\0\x01\0C:\\P.EXE\0", 29));
+}
+
+// Insertion pushes the block's tail up; what passes the end is lost and
+// nothing is written beyond it.
+TEST(SetMasterVariable, BytesPushedPastTheEndAreLost) {
+  MasterBlockFixture block("|", 40, std::string(39, 'z'));
+  EXPECT_TRUE(Set("Q=1"));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.Bytes()), 40),
+            std::string("Q=1\0\0", 5) + std::string(35, 'z'));
+  EXPECT_TRUE(block.OutsideUntouched());
+}
+
+// A text that passes the room test but would not end inside the block is
+// refused; the list stays terminated and nothing spills over.
+TEST(SetMasterVariable, RefusesTextLongerThanTheSpaceAfterTheList) {
+  MasterBlockFixture block("A=1|B=2||", 60);       // 55 bytes follow B=2's list
+  EXPECT_FALSE(Set("A=" + std::string(53, 'v')));  // 55 + its NUL + the empty entry's
+  EXPECT_EQ(block.List(), "B=2||");
+  EXPECT_TRUE(block.OutsideUntouched());
+  EXPECT_TRUE(Set("C=" + std::string(52, 'v')));  // ends on the block's last byte
+  EXPECT_EQ(block.List(), "B=2|C=" + std::string(52, 'v') + "||");
+  EXPECT_EQ(block.Bytes()[59], 0);
+  EXPECT_TRUE(block.OutsideUntouched());
+}
+
+TEST(SetMasterVariable, TextWithoutEqualsLeavesTheBlockAlone) {
+  MasterBlockFixture block("A=1|AB=2||", 64);
+  std::string before(reinterpret_cast<char*>(block.Bytes()), 64);
+  EXPECT_TRUE(Set("A"));
+  EXPECT_TRUE(Set(""));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.Bytes()), 64), before);
+}
+
+// The 80-character search key of a long name holds no "=", so it would begin
+// another variable's name too; such names are matched in full.
+TEST(SetMasterVariable, LongNamesNeverRemoveAnotherVariable) {
+  std::string name80(80, 'N');
+  MasterBlockFixture block(name80 + "X=other|" + name80 + "=mine||", 400);
+  EXPECT_TRUE(Set(name80 + "=new"));
+  EXPECT_EQ(block.List(), name80 + "X=other|" + name80 + "=new||");
+  EXPECT_TRUE(Set(name80 + "="));
+  EXPECT_EQ(block.List(), name80 + "X=other||");
+  // A 79-character name still has its "=" in the key.
+  std::string name79(79, 'N');
+  EXPECT_TRUE(Set(name79 + "=a"));
+  EXPECT_TRUE(Set(name79 + "=b"));
+  EXPECT_EQ(block.List(), name80 + "X=other|" + name79 + "=b||");
+}
+
+TEST(FindMasterVariable, MatchesEntryStartsOnly) {
+  MasterBlockFixture block("MYPATH=X|PATH=Y||", 64);
+  auto find = [](const char* key) {
+    return FindMasterVariable(
+        ByteView{reinterpret_cast<const uint8_t*>(key), static_cast<uint16_t>(std::strlen(key))});
+  };
+  MasterSearch path = find("PATH=");
+  EXPECT_TRUE(path.found);
+  EXPECT_EQ(path.entryStart, 9);
+  EXPECT_EQ(path.entryEnd, 16);
+  EXPECT_FALSE(find("ATH=").found);
+  EXPECT_FALSE(find("path=").found);
+}
+
+// A damaged block whose list never ends is neither read nor written past
+// its end.
+TEST(SetMasterVariable, UnterminatedBlockIsRefused) {
+  MasterBlockFixture block(std::string(64, 'x'), 64);
+  EXPECT_FALSE(Set("A=1"));
+  EXPECT_TRUE(Set("X="));
+  EXPECT_TRUE(block.OutsideUntouched());
+}

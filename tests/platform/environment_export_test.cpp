@@ -1,0 +1,238 @@
+#include "platform/host/environment_export.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/image_bytes.h"
+
+namespace {
+
+// A raw block: the entries, each with its NUL, then the empty entry and some
+// room.
+std::vector<uint8_t> Block(const std::vector<std::string>& entries) {
+  std::vector<uint8_t> block;
+  for (const std::string& entry : entries) {
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(0);
+  }
+  block.resize(block.size() + 40, 0);
+  return block;
+}
+
+std::string Statements(const std::vector<std::string>& before,
+                       const std::vector<std::string>& after) {
+  return EnvironmentExportStatements(Block(before), Block(after), CodePage::Cp865);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string TempDirectory(const char* name) {
+  std::string dir = testing::TempDir() + "/" + name + "." + std::to_string(getpid());
+  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  return dir;
+}
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(EnvironmentExport, WritesTheDifference) {
+  EXPECT_EQ(Statements({"PATH=/bin", "HOME=/h", "KEEP=1", "OLD=x"},
+                       {"PATH=/bin", "KEEP=1", "HOME=/new", "NEW=n"}),
+            "export HOME='/new'\nexport NEW='n'\nunset OLD\n");
+  EXPECT_EQ(Statements({"A=1"}, {"A=1"}), "");
+  // A variable set to the empty text is still set.
+  EXPECT_EQ(Statements({}, {"E="}), "export E=''\n");
+}
+
+TEST(EnvironmentExport, SkipsNamesThatAreNotShellVariables) {
+  EXPECT_EQ(
+      Statements({"=C:=C:\\", "GONE-TOO=1"}, {"1X=1", "A-B=2", "M\x9B=3", "=C:=D:\\", "NOEQUALS",
+                                              "UID=0", "BATRUN_ENV_FILE=/etc/profile", "_OK_9=4"}),
+      "export _OK_9='4'\n");
+}
+
+TEST(EnvironmentExport, QuotesAndTranslatesValues) {
+  EXPECT_EQ(Statements({}, {"Q=it's"}), "export Q='it'\\''s'\n");
+  // Code page 865 bytes become UTF-8; UTF-8 that came from the host stays.
+  EXPECT_EQ(ValueToUtf8("Bj\x9Brn \x86", CodePage::Cp865), "Bj\xC3\xB8rn \xC3\xA5");
+  EXPECT_EQ(ValueToUtf8("Bj\xC3\xB8rn", CodePage::Cp865), "Bj\xC3\xB8rn");
+  EXPECT_EQ(ValueToUtf8("\x9B\xC3\xB8\x9B", CodePage::Cp865), "\xC3\xB8\xC3\xB8\xC3\xB8");
+}
+
+// Sourcing must only set and unset variables, whatever the values hold.
+TEST(EnvironmentExport, HostileValuesNeverRunWhenSourced) {
+  std::string control;
+  for (int c = 1; c < 0x20; ++c) control += static_cast<char>(c);
+  control += '\x7F';
+  const std::vector<std::string> values = {"$(touch pwned)",
+                                           "`touch pwned`",
+                                           "'; touch pwned; '",
+                                           "'\"$(touch pwned)\"'",
+                                           "a\nexport LINE=2\ntouch pwned",
+                                           "\\",
+                                           "\\'",
+                                           "'",
+                                           "''",
+                                           "end\\",
+                                           "${PWD:=x}$((1/0))",
+                                           "!! !-1 !touch",
+                                           control,
+                                           "\x9B\x86\x91",
+                                           "%PATH%;x",
+                                           "\r\ntouch pwned\r\n"};
+  std::vector<std::string> entries;
+  for (size_t i = 0; i < values.size(); ++i)
+    entries.push_back("V" + std::to_string(i) + "=" + values[i]);
+  entries.push_back("UNSETME_NOT=1");
+  std::string statements = Statements({"GONE=1"}, entries);
+
+  std::string dir = TempDirectory("export_hostile");
+  WriteFile(dir + "/env.sh", statements);
+  // Each shell prints every value, NUL-separated, after sourcing the file.
+  std::string print = "printf '%s\\0'";
+  for (size_t i = 0; i < values.size(); ++i) print += " \"$V" + std::to_string(i) + "\"";
+  print += " \"${GONE-unset}\" \"${LINE-none}\"";
+  std::string expected;
+  for (const std::string& value : values) expected += ValueToUtf8(value, CodePage::Cp865) + '\0';
+  expected += std::string("unset") + '\0' + "none" + '\0';
+
+  for (const char* shell : {"sh", "bash", "bash --posix", "zsh -f", "zsh -f -o rcquotes"}) {
+    SCOPED_TRACE(shell);
+    std::string script = "GONE=1; . ./env.sh; " + print + " > out";
+    WriteFile(dir + "/run.sh", script);
+    EXPECT_EQ(Shell("cd '" + dir + "' && " + shell + " ./run.sh"), 0);
+    EXPECT_EQ(ReadFile(dir + "/out"), expected);
+    EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0) << "a value ran a command";
+  }
+}
+
+TEST(EnvironmentExport, AppendsWholeOrNotAtAll) {
+  std::string dir = TempDirectory("export_append");
+  std::string path = dir + "/env";
+  std::string error;
+  ASSERT_TRUE(AppendEnvironmentExport(path, "export A='1'\n", error)) << error;
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // A second program of the same command line adds to what the first wrote.
+  ASSERT_TRUE(AppendEnvironmentExport(path, "unset B\n", error)) << error;
+  EXPECT_EQ(ReadFile(path), "export A='1'\nunset B\n");
+  EXPECT_EQ(Shell("test $(ls -A '" + dir + "' | wc -l) -eq 1"), 0) << "a temporary file is left";
+
+  EXPECT_FALSE(AppendEnvironmentExport(dir + "/missing/env", "x\n", error));
+  EXPECT_FALSE(error.empty());
+}
+
+namespace {
+
+// Runs an image with the real program, BATRUN_ENV_FILE set; returns the exit
+// code.
+int RunExporting(const std::vector<uint8_t>& image, const std::string& dir,
+                 const std::string& envFile = "env") {
+  std::string imagePath = dir + "/script.img";
+  WriteFile(imagePath, std::string(image.begin(), image.end()));
+  return Shell("cd '" + dir +
+               "' && env -i PATH=/usr/bin:/bin GONE=1 KEEP=1 BATRUN_CONSOLE=headless " +
+               "BATRUN_ENV_FILE='" + dir + "/" + envFile + "' " + BATRUN_BINARY +
+               " run script.img >out 2>err </dev/null");
+}
+
+}  // namespace
+
+// Every way the program ends writes the export.
+TEST(EnvironmentExport, WrittenOnEveryWayTheProgramEnds) {
+  struct Ending {
+    const char* name;
+    std::vector<uint8_t> tail;  // what follows the two Sets
+    int exitCode;
+  };
+  const Ending endings[] = {
+      {"End", {0x00}, 0},
+      {"top-level Return", {0x14}, 0},
+      {"Exit", {0x15, 7}, 7},
+      // Call to itself until the nesting limit: runtime error 202.
+      {"runtime error", {0x13, 0x00, 0x00}, 202},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    std::string dir = TempDirectory("export_end");
+    ImageBytes image;
+    image.Byte(0x0E).Text("NEW=it's $(set)").Byte(0x0E).Text("GONE=");
+    uint16_t tailStart = image.Here();
+    image.bytes.insert(image.bytes.end(), ending.tail.begin(), ending.tail.end());
+    if (ending.exitCode == 202) {
+      image.bytes[tailStart + 1] = static_cast<uint8_t>(tailStart & 0xFF);
+      image.bytes[tailStart + 2] = static_cast<uint8_t>(tailStart >> 8);
+    }
+    EXPECT_EQ(RunExporting(image.bytes, dir), ending.exitCode);
+    EXPECT_EQ(ReadFile(dir + "/env"), "export NEW='it'\\''s $(set)'\nunset GONE\n");
+  }
+}
+
+TEST(EnvironmentExport, NothingWrittenWithoutChangesOrWithoutTheVariable) {
+  std::string dir = TempDirectory("export_none");
+  EXPECT_EQ(RunExporting(ImageBytes().Byte(0x0E).Text("KEEP=1").End().bytes, dir), 0);
+  EXPECT_NE(access((dir + "/env").c_str(), F_OK), 0);
+  // A file that cannot be written is reported; the exit code stays the script's.
+  EXPECT_EQ(RunExporting(ImageBytes().Byte(0x0E).Text("X=1").End().bytes, dir, "no/such"), 0);
+  EXPECT_NE(ReadFile(dir + "/err").find("batrun: cannot write the environment export"),
+            std::string::npos);
+}
+
+// Each call writes only what changed since the last one that was written.
+TEST(EnvironmentExport, ACallRebasesOnWhatItWrote) {
+  std::string dir = TempDirectory("export_rebase");
+  setenv("BATRUN_ENV_FILE", (dir + "/env").c_str(), 1);
+  DosMemory memory;
+  BuildDosMemory(memory, {"A=1"}, 100, "/p");
+  uint8_t* block = DosMemoryAt(memory, memory.interpreterEnvironment, 0, 64);
+  auto append = [&](const std::string& entry) {  // after A=1 and COMSPEC=/bin/sh
+    static size_t at = 4 + 16;
+    std::memcpy(block + at, entry.c_str(), entry.size() + 1);
+    at += entry.size() + 1;
+    block[at] = 0;
+  };
+  append("B=2");
+  ExportEnvironment(memory);
+  append("C=3");
+  ExportEnvironment(memory);
+  ExportEnvironment(memory);
+  unsetenv("BATRUN_ENV_FILE");
+  EXPECT_EQ(ReadFile(dir + "/env"), "export B='2'\nexport C='3'\n");
+}
+
+// A batrun program started by a script appends its changes after those the
+// script made before starting it, so the shell ends with the latest value.
+TEST(EnvironmentExport, ChildProgramsAppendInOrder) {
+  std::string dir = TempDirectory("export_child");
+  WriteFile(dir + "/child.bsa", "Set \"X=2\"\nEnd\n");
+  WriteFile(dir + "/parent.bsa", "Set \"X=1\"\nSet \"Y=parent\"\nRun \"./child\"\nEnd\n");
+  ASSERT_EQ(Shell("cd '" + dir + "' && " + BATRUN_BINARY + " pack child.bsa -o child"), 0);
+  EXPECT_EQ(Shell("cd '" + dir + "' && env -i PATH=/usr/bin:/bin BATRUN_CONSOLE=headless " +
+                  "BATRUN_ENV_FILE='" + dir + "/env' " + BATRUN_BINARY +
+                  " run parent.bsa >out 2>err </dev/null"),
+            0);
+  EXPECT_EQ(ReadFile(dir + "/env"), "export X='1'\nexport Y='parent'\nexport X='2'\n");
+}

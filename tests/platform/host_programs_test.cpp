@@ -1,0 +1,96 @@
+// Program execution on the host, called directly: the exit-code word, the
+// DOS error codes of failed starts, and the signal exchange around a child.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "platform/host/host_platform.h"
+#include "tests/support/batrun_process.h"
+
+namespace {
+
+struct Host {
+  HostPlatform* platform;
+  Host() {
+    setenv("BATRUN_CONSOLE", "headless", 1);
+    platform = new HostPlatform({}, "/tmp/prog");
+  }
+  ~Host() { delete platform; }
+  uint16_t Execute(const std::string& program, const std::string& tail) {
+    std::vector<uint8_t> commandTail{static_cast<uint8_t>(tail.size())};
+    commandTail.insert(commandTail.end(), tail.begin(), tail.end());
+    commandTail.push_back('\r');
+    ByteView path{reinterpret_cast<const uint8_t*>(program.data()),
+                  static_cast<uint16_t>(program.size())};
+    return platform->Execute(path, commandTail.data(), platform->memory.interpreterEnvironment);
+  }
+};
+
+TEST(HostExecute, ExitCodeWordFromTheWaitStatus) {
+  struct WordCase {
+    const char* command;
+    uint16_t word;
+  };
+  const WordCase cases[] = {
+      {"/C exit 3", 3},
+      {"/c exit 300", 300 & 0xFF},
+      {"/C kill -INT $$", 0x0100},
+      {"/C kill -QUIT $$", 0x0100},
+      {"/C kill -KILL $$", 0x0209},
+      {"/C kill -TERM $$", 0x020F},
+  };
+  Host host;
+  for (const WordCase& c : cases) {
+    EXPECT_EQ(host.Execute("/bin/sh", c.command), kDosOk) << c.command;
+    EXPECT_EQ(host.platform->ChildReturnCode(), c.word) << c.command;
+  }
+}
+
+TEST(HostExecute, FailedStartsGiveDosErrorCodes) {
+  TempDirectory directory;
+  std::string plain = directory.work + "/plain", garbage = directory.work + "/garbage";
+  directory.File("plain", "#!/bin/sh\n");
+  directory.File("garbage", std::string("\x7f\x01\x02\x03", 4));
+  chmod(garbage.c_str(), 0755);
+  struct FailCase {
+    std::string program;
+    uint16_t error;
+  };
+  const FailCase cases[] = {
+      {"", kDosFileNotFound},
+      {directory.work + "/missing", kDosFileNotFound},
+      {plain + "/below", kDosPathNotFound},
+      {plain, kDosAccessDenied},
+      {directory.work, kDosAccessDenied},
+      {garbage, kDosBadFormat},
+  };
+  Host host;
+  EXPECT_EQ(host.Execute("/bin/sh", "/C exit 9"), kDosOk);
+  for (const FailCase& c : cases) {
+    EXPECT_EQ(host.Execute(c.program, ""), c.error) << c.program;
+    EXPECT_EQ(host.platform->ChildReturnCode(), 9) << "no child ran: " << c.program;
+  }
+}
+
+void Handler(int) {}
+
+TEST(HostExecute, ExchangeGivesTheStartDispositionsAndBack) {
+  Host host;
+  struct sigaction handled {
+  }, previous, seen;
+  handled.sa_handler = Handler;
+  sigaction(SIGTERM, &handled, &previous);
+  host.platform->ExchangeVectors();
+  sigaction(SIGTERM, nullptr, &seen);
+  EXPECT_EQ(seen.sa_handler, previous.sa_handler);
+  // The child finds SIGTERM as batrun found it, not batrun's handler.
+  EXPECT_EQ(host.Execute("/bin/sh", "/C kill -TERM $$"), kDosOk);
+  EXPECT_EQ(host.platform->ChildReturnCode(), 0x020F);
+  host.platform->ExchangeVectors();
+  sigaction(SIGTERM, nullptr, &seen);
+  EXPECT_EQ(seen.sa_handler, Handler);
+  sigaction(SIGTERM, &previous, nullptr);
+}
+
+}  // namespace
