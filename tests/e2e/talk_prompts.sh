@@ -13,11 +13,11 @@ cat > "$WORK/prompts.bsa" <<'BSA'
 BSA
 
 start "$BATRUN run prompts.bsa"
-wait_for "Key? "
+wait_for "Key?"
 keys F2 Up q
 wait_for "key [Q]"
 screen | grep -qF "Key? Q" || fail "the key is shown after the prompt"
-wait_for "Name? "
+wait_for "Name?"
 # The terminal's own editing: the backspace takes the x back.
 keys "Ada Løvex" BSpace "lace" Enter
 wait_for "name [Ada Løvelace]"
