@@ -23,7 +23,7 @@ value=$'it\'s \x9b $(x)'
 } > "$work/set.img"
 "$batrun" pack "$work/set.img" -o "$work/prog"
 # Set "BROKEN=yes", then a key wait that Ctrl-C ends.
-printf '\x00\x0e\x0aBROKEN=yes\x11\x00K\x00\x00' > "$work/break.img"
+printf '\x00\x0e\x0aBROKEN=yes\x11\x08WAITING>K\x00\x00' > "$work/break.img"
 "$batrun" pack "$work/break.img" -o "$work/wait"
 mkdir "$work/tmp"
 
@@ -64,7 +64,7 @@ check_shell() {
   wait_for '^FILES-0$'
   # Ctrl-C during a key wait ends the program; its variable still arrives.
   type_line "./wait"
-  sleep 0.5
+  wait_for '^WAITING>'
   tmux -L "$socket" send-keys -t t C-c
   type_line "echo \"BREAK-\$?-\${BROKEN-unset}\""
   wait_for '^BREAK-255-yes$'
