@@ -10,15 +10,19 @@ namespace {
 
 constexpr uint16_t kKeyLimit = 80;
 constexpr uint16_t kRoomMargin = 32;
+constexpr uint16_t kLargestBlock = 32768;
 
 struct Block {
   uint8_t* bytes;  // nullptr: there is no master environment to edit
   uint16_t size;
 };
 
+// Environment blocks hold at most 32,768 bytes, so indexes stay below 32768
+// (and agree with what LookupEnvironment reads) whatever the size word says.
 Block MasterBlock() {
   if (MasterSegment == kNoMasterSegment) return Block{nullptr, 0};
-  return Block{Dos().Memory(MasterSegment, 0, MasterSize), MasterSize};
+  uint16_t size = MasterSize < kLargestBlock ? MasterSize : kLargestBlock;
+  return Block{Dos().Memory(MasterSegment, 0, size), size};
 }
 
 // The index just past the NUL that ends the entry at `i`; past the block's
