@@ -203,6 +203,8 @@ bool StepToRegularFile(DosSearch& search, FindState& state) {
 uint16_t HostPlatform::FindFirst(ByteView pattern, uint16_t, FindState& state) {
   state.handle = 0;
   DosSearch search;
+  for (uint16_t i = 0; i < pattern.length; ++i)
+    if (pattern.data[i] == 0) pattern.length = i;  // DOS paths end at a NUL
   if (!StartDosSearch(pattern, search)) return kDosPathNotFound;
   // DOS finds a device name in every directory that exists, which is how
   // scripts test for a directory: DIR\NUL.
