@@ -99,8 +99,12 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
   if (handle == kStandardInput && isatty(it->second)) {
     bool switched = BeginLineInput(it->second);
     ssize_t n = ReadTerminalLine(it->second, buffer, count);
+    int error = errno;
     EndLineInput(switched);
-    if (n < 0) return DosResult{0, DosErrorOf(errno)};
+    // Ctrl-C while the line is typed ends the program now, before an
+    // empty answer could be stored.
+    if (n < 0 && error == EINTR) InstructionBoundary();
+    if (n < 0) return DosResult{0, DosErrorOf(error)};
     return DosResult{static_cast<uint16_t>(n), kDosOk};
   }
   ssize_t n;
