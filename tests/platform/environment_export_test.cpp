@@ -236,3 +236,17 @@ TEST(EnvironmentExport, ChildProgramsAppendInOrder) {
             0);
   EXPECT_EQ(ReadFile(dir + "/env"), "export X='1'\nexport Y='parent'\nexport X='2'\n");
 }
+
+// Programs that end together each add their lines; none is lost.
+TEST(EnvironmentExport, ProgramsEndingTogetherKeepEveryLine) {
+  std::string dir = TempDirectory("export_together");
+  std::vector<uint8_t> image = ImageBytes().Byte(0x0E).Text("V%1=x").End().bytes;
+  WriteFile(dir + "/set.img", std::string(image.begin(), image.end()));
+  EXPECT_EQ(Shell("cd '" + dir + "' && for i in $(seq 1 24); do env -i BATRUN_CONSOLE=headless " +
+                  "BATRUN_ENV_FILE='" + dir + "/env' " + BATRUN_BINARY +
+                  " run set.img $i </dev/null & done; wait"),
+            0);
+  std::string content = ReadFile(dir + "/env");
+  for (int i = 1; i <= 24; ++i)
+    EXPECT_NE(content.find("export V" + std::to_string(i) + "='x'\n"), std::string::npos) << i;
+}
