@@ -44,9 +44,12 @@ bool OpenDevice(ByteView path, std::map<uint16_t, int>& handles, DosResult& resu
   std::string device;
   if (!DosDeviceHostPath(path, device)) return false;
   int fd = device.empty() ? -1 : open(device.c_str(), O_RDWR | O_CLOEXEC);
-  if (device.empty()) result = DosResult{0, kDosFileNotFound};
-  else if (fd < 0) result = DosResult{0, DosErrorOf(errno)};
-  else result = DosResult{NewHandle(handles, fd), kDosOk};
+  if (device.empty())
+    result = DosResult{0, kDosFileNotFound};
+  else if (fd < 0)
+    result = DosResult{0, DosErrorOf(errno)};
+  else
+    result = DosResult{NewHandle(handles, fd), kDosOk};
   return true;
 }
 
@@ -62,7 +65,7 @@ ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
   ssize_t n = write(fd, bytes, count);
   if (n < 0 && errno == EPIPE) {
     int error = errno;
-    struct timespec noWait{0, 0};
+    const struct timespec noWait = {0, 0};
     sigtimedwait(&pipeSignal, nullptr, &noWait);
     errno = error;
   }
@@ -99,8 +102,12 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
   if (handle == kStandardInput && isatty(it->second)) {
     bool switched = BeginLineInput(it->second);
     ssize_t n = ReadTerminalLine(it->second, buffer, count);
+    int error = errno;
     EndLineInput(switched);
-    if (n < 0) return DosResult{0, DosErrorOf(errno)};
+    // Ctrl-C while the line is typed ends the program now, before an
+    // empty answer could be stored.
+    if (n < 0 && error == EINTR) InstructionBoundary();
+    if (n < 0) return DosResult{0, DosErrorOf(error)};
     return DosResult{static_cast<uint16_t>(n), kDosOk};
   }
   ssize_t n;
