@@ -180,7 +180,9 @@ bool Assembler::ReadString(const std::string& text, size_t& i, int column, Token
             static_cast<uint8_t>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3])));
         i += 4;
       } else {
-        return Error(escapeColumn, "unknown escape; a text knows \\\\, \\\", \\e and \\xNN");
+        return Error(escapeColumn, "unknown escape '\\" + std::string(1, e) +
+                                       "'; a text knows \\\\, \\\", \\e and \\xNN (write a "
+                                       "backslash as \\\\)");
       }
       continue;
     }
