@@ -29,12 +29,12 @@ void PrepareForAppending(uint16_t handle) {
   if (length > sizeof tail) length = sizeof tail;
   DosResult read = Dos().ReadFile(handle, tail, static_cast<uint16_t>(length));
   if (read.error == kDosOk) {
-    for (uint16_t i = 0; i < read.value; ++i) {
+    uint16_t got = read.value < length ? read.value : static_cast<uint16_t>(length);
+    for (uint16_t i = 0; i < got; ++i) {
       if (tail[i] != kEndOfFileMark) continue;
       // DOS cuts a file with a write of 0 bytes at the position.
-      if (Dos()
-              .SeekFile(handle, static_cast<int32_t>(i) - read.value, kSeekCurrent, nullptr)
-              .error == kDosOk)
+      if (Dos().SeekFile(handle, static_cast<int32_t>(i) - got, kSeekCurrent, nullptr).error ==
+          kDosOk)
         Dos().WriteFile(handle, tail, 0);
       break;
     }
