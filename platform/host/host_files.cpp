@@ -210,7 +210,22 @@ bool StepToRegularFile(DosSearch& search, FindState& state) {
 uint16_t HostPlatform::FindFirst(ByteView pattern, uint16_t, FindState& state) {
   state.handle = 0;
   DosSearch search;
+  for (uint16_t i = 0; i < pattern.length; ++i)
+    if (pattern.data[i] == 0) pattern.length = i;  // DOS paths end at a NUL
   if (!StartDosSearch(pattern, search)) return kDosPathNotFound;
+  // DOS finds a device name in every directory that exists, which is how
+  // scripts test for a directory: DIR\NUL.
+  std::string device;
+  if (DosDeviceHostPath(pattern, device)) {
+    uint16_t start = 0;
+    for (uint16_t i = 0; i < pattern.length; ++i)
+      if (pattern.data[i] == '\\' || pattern.data[i] == '/' || pattern.data[i] == ':')
+        start = i + 1;
+    state.attribute = 0;
+    state.size = 0;
+    state.name.Assign(pattern.data + start, pattern.length - start);
+    return kDosOk;
+  }
   if (!StepToRegularFile(search, state)) return kDosNoMoreFiles;
   if (search.next < search.names.size()) {
     if (++lastSearch == 0) ++lastSearch;

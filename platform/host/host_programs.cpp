@@ -223,6 +223,7 @@ void HostPlatform::ExchangeVectors() {
     if (sigaction(s, &signals.held[s], &current) == 0) signals.held[s] = current;
   }
   ExchangeTerminalMode();
+  ExchangeConsole();
 }
 
 // The host has no resident interpreter: its 2Eh vector points at an IRET,

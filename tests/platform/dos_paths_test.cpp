@@ -90,6 +90,7 @@ TEST_F(DosPathsTest, ResolvesSeparatorsDotsAndCaseAsOnDisk) {
   EXPECT_EQ(Host("C:" + w + "\\Docs"), w + "/Docs");  // C: is /
   EXPECT_EQ(Host("c:docs"), w + "/Docs");             // drive-relative: the current directory
   EXPECT_EQ(Host(""), "");
+  EXPECT_EQ(Host(std::string("docs\\report.txt\0\\..\\x", 21)), w + "/Docs/Report.TXT");
 }
 
 TEST_F(DosPathsTest, DriveVariableNamesTheDrivesRoot) {
