@@ -16,6 +16,7 @@ int FakePlatform::Run(const std::vector<uint8_t>& image) {
 }
 
 void FakePlatform::Prepare(const std::vector<uint8_t>& image) {
+  if (imageObserver != nullptr) imageObserver(image);
   ReleaseHeap();
   BuildDosMemory(memory, environment, environmentRoom, programPath);
   if (shapeMemory) shapeMemory(memory);

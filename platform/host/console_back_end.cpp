@@ -246,6 +246,13 @@ void HostPlatform::ResumeConsole() {
   ApplyRunTerminalMode();
 }
 
+void HostPlatform::ExchangeConsole() {
+  static bool suspended = false;
+  if (suspended) ResumeConsole();
+  else SuspendConsole();
+  suspended = !suspended;
+}
+
 bool HostPlatform::StandardOutputIsConsole() {
   return HostConsole.standardOutputIsConsole;
 }

@@ -77,6 +77,8 @@ struct HostPlatform : DosPlatform {
   // from the terminal when next needed).
   void SuspendConsole();
   void ResumeConsole();
+  // The two in turn: for the two calls of ExchangeVectors around a child.
+  void ExchangeConsole();
   // Standard output is the console (the same terminal, or the virtual
   // screen): its bytes go through the teletype and the ANSI driver.
   bool StandardOutputIsConsole();
