@@ -81,7 +81,11 @@ void OnStop(int) {
   bool raw = HostConsole.rawActive;
   RestoreTerminalFromSignal();
   signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until the shell continues the program
   // Continued: back to the run's settings; the shell drew on the terminal.
   signal(SIGTSTP, OnStop);
   if (raw) tcsetattr(HostConsole.tty, TCSANOW, &HostConsole.runMode);
@@ -248,8 +252,10 @@ void HostPlatform::ResumeConsole() {
 
 void HostPlatform::ExchangeConsole() {
   static bool suspended = false;
-  if (suspended) ResumeConsole();
-  else SuspendConsole();
+  if (suspended)
+    ResumeConsole();
+  else
+    SuspendConsole();
   suspended = !suspended;
 }
 
