@@ -35,22 +35,32 @@ uint32_t PastEntry(const Block& block, uint32_t i) {
 }
 
 // Walks the entries from index 0 and stops at the first that begins with the
-// key. An entry must end inside the block to be found.
-MasterSearch FindEntry(const Block& block, const uint8_t* key, uint16_t keyLength) {
-  MasterSearch none{false, 0, 0};
+// key. An entry must end inside the block to be found. With `listEnd`, the
+// walk goes on to the end of the list and stores where it ends, as EndOfList
+// would before any change: one walk instead of two for an assignment.
+MasterSearch FindEntry(const Block& block, const uint8_t* key, uint16_t keyLength,
+                       uint32_t* listEnd = nullptr) {
+  MasterSearch result{false, 0, 0};
   // A key holding a NUL would have to match across an entry's end: never.
-  if (keyLength != 0 && memchr(key, 0, keyLength) != nullptr) return none;
+  bool mayMatch = keyLength == 0 || memchr(key, 0, keyLength) == nullptr;
   uint32_t i = 0;
   while (i < block.size && block.bytes[i] != 0) {
     uint32_t start = i;
-    bool matches = block.size - start >= keyLength &&
+    bool matches = mayMatch && !result.found && block.size - start >= keyLength &&
                    (keyLength == 0 || (block.bytes[start] == key[0] &&
                                        memcmp(block.bytes + start, key, keyLength) == 0));
     i = PastEntry(block, i);
-    if (i > block.size) return none;  // the entry runs off the block
-    if (matches) return MasterSearch{true, static_cast<uint16_t>(start), static_cast<uint16_t>(i)};
+    if (i > block.size) {  // the entry runs off the block
+      if (listEnd != nullptr) *listEnd = block.size;
+      return result;
+    }
+    if (matches) {
+      result = MasterSearch{true, static_cast<uint16_t>(start), static_cast<uint16_t>(i)};
+      if (listEnd == nullptr) return result;
+    }
   }
-  return none;
+  if (listEnd != nullptr) *listEnd = i;
+  return result;
 }
 
 // The index of the empty entry's NUL; the block's size when the list does not
@@ -93,12 +103,17 @@ bool SetMasterVariable(ByteView text) {
 
   // A name of 80 characters or more is matched in full, "=" included: its
   // first 80 characters alone could begin another variable's name.
-  MasterSearch found =
-      e <= kKeyLimit ? FindMasterVariable(ByteView{copy.text, e}) : FindEntry(block, copy.text, e);
+  uint32_t endBefore = 0;
+  MasterSearch found = FindEntry(block, copy.text, e, &endBefore);
   if (found.found) RemoveEntry(block, found);
   if (e == copy.length) return true;  // an empty value: the variable is gone
 
-  uint16_t end = EndOfList(block);
+  // A list that ended inside the block ends the removed entry's length
+  // earlier now; one that did not is walked again.
+  uint16_t end = endBefore >= block.size ? EndOfList(block)
+                 : found.found
+                     ? static_cast<uint16_t>(endBefore - (found.entryEnd - found.entryStart))
+                     : static_cast<uint16_t>(endBefore);
   if (static_cast<uint32_t>(end) + 1 + kRoomMargin >= block.size) return false;
   // An entry that would reach past the block (its NUL and the empty entry's
   // must fit) is refused like one that fails the room test.

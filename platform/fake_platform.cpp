@@ -8,6 +8,7 @@
 #include "runtime/startup.h"
 
 int FakePlatform::Run(const std::vector<uint8_t>& image) {
+  if (imageObserver != nullptr) imageObserver(image);
   ReleaseHeap();
   BuildDosMemory(memory, environment, environmentRoom, programPath);
   if (shapeMemory) shapeMemory(memory);

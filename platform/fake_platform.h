@@ -57,6 +57,10 @@ struct FakePlatform : DosPlatform {
   // Returns the exit code.
   int Run(const std::vector<uint8_t>& image);
 
+  // When set, sees every image before it runs (the tests check that each one
+  // survives disassembly and reassembly).
+  static inline void (*imageObserver)(const std::vector<uint8_t>& image) = nullptr;
+
   ByteView CommandTail() override;
   [[noreturn]] void Exit(uint8_t code) override;
   [[noreturn]] void RuntimeError(uint8_t code) override;

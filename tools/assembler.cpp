@@ -427,6 +427,10 @@ bool Assembler::Instruction(size_t& at, int ifDepth, bool guarded) {
     if (spec.kind != Operand::Word && spec.kind != Operand::Address) ++structured;
   }
   bool block = (HasBody(*row) && given == structured && given != all) || row->code == kMenu;
+  if (HasBody(*row) && given != structured && given != all)
+    return Error(column, std::string(row->name) + " takes " + std::to_string(structured) +
+                             " operands (a block up to its End line) or " + std::to_string(all) +
+                             " (every word given); this line has " + std::to_string(given));
   if (block && guarded)
     return Error(column, std::string("a guarded ") + row->name + " cannot open a block; " +
                              (row->code == kMenu ? "guard a Goto to the Menu instead"
@@ -698,7 +702,7 @@ void Assembler::Statement() {
 
 bool Assembler::Run(const std::string& source) {
   image_.assign(1, 0);
-  size_t start = 0;
+  size_t start = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a UTF-8 byte-order mark
   while (start <= source.size()) {
     size_t end = source.find('\n', start);
     if (end == std::string::npos) end = source.size();

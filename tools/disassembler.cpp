@@ -113,7 +113,7 @@ bool Decode(const std::vector<uint8_t>& image, size_t at, size_t end, Decoded& o
         continue;
       }
       case Operand::MenuItems: {
-        uint32_t count = out.fields.size() > 2 ? out.fields[2].value : 0;
+        uint32_t count = 0;
         for (const Field& f : out.fields)
           if (std::string(f.spec->role) == "item count") count = f.value;
         if (count > kMaxMenuItems) return false;

@@ -50,8 +50,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
-                         unsigned mode, std::string& error) {
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode,
+                         std::string& error) {
   std::string temporary = path + ".tmp-XXXXXX";
   std::vector<char> name(temporary.begin(), temporary.end());
   name.push_back('\0');
