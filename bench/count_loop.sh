@@ -25,7 +25,7 @@ printf 'v65535\r\n' | cmp - <(env -i BATRUN_CONSOLE=headless "$batrun" run "$wor
 printf 'v65535\n' | cmp - <(dash "$work/count_loop.sh")
 
 cd "$work"
-hyperfine -N --warmup 3 --runs 20 --export-json "$work/result.json" \
+hyperfine -N --warmup 3 --runs 30 --export-json "$work/result.json" \
   --command-name batrun "env -i BATRUN_CONSOLE=headless $batrun run $work/count_loop.img" \
   --command-name dash "env -i dash $work/count_loop.sh"
 python3 - "$work/result.json" <<'PY'
