@@ -20,7 +20,9 @@ void RunLoop(benchmark::State& state, const std::vector<uint8_t>& image) {
 }
 
 // Goto 1 at offset 1.
-void GotoLoop(benchmark::State& state) { RunLoop(state, ImageBytes().Byte(0x0A).Word(1).bytes); }
+void GotoLoop(benchmark::State& state) {
+  RunLoop(state, ImageBytes().Byte(0x0A).Word(1).bytes);
+}
 
 // If "%1" == "abc" Goto 1: a text comparison with expansion, then the jump.
 void IfGotoLoop(benchmark::State& state) {

@@ -15,7 +15,8 @@ struct Setup {
   FakePlatform dos;
   Setup() {
     for (int i = 0; i < 50; ++i)
-      dos.environment.push_back("VARIABLE" + std::to_string(i) + "=value number " + std::to_string(i));
+      dos.environment.push_back("VARIABLE" + std::to_string(i) + "=value number " +
+                                std::to_string(i));
     dos.environment.push_back("TEMP=C:\\TMP");
     dos.commandTail = "REPORT.TXT C:\\DATA\\IN.DAT";
     dos.Prepare({0, 0});

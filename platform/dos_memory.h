@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_platform.h"
@@ -69,8 +69,8 @@ struct DosMemory {
 // the block holds at most 32,768 bytes, and entries that do not fit go to
 // `overflow`. The program's own block is a copy, then the count word 1 and
 // `programPath`, as DOS writes them.
-void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries,
-                    uint16_t room, const std::string& programPath);
+void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries, uint16_t room,
+                    const std::string& programPath);
 
 uint8_t* DosMemoryAt(DosMemory& memory, uint16_t segment, uint16_t offset, uint16_t length);
 

@@ -79,7 +79,8 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
   }
   mode_t mask = umask(0);
   umask(mask);
-  if (fchmod(fd, static_cast<mode_t>(mode) & ~mask) != 0 || close(fd) != 0 || rename(name.data(), path.c_str()) != 0) {
+  if (fchmod(fd, static_cast<mode_t>(mode) & ~mask) != 0 || close(fd) != 0 ||
+      rename(name.data(), path.c_str()) != 0) {
     error = std::strerror(errno);
     unlink(name.data());
     return false;

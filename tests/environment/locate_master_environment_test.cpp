@@ -133,8 +133,7 @@ TEST_F(Chain, DamagedChainsEndWithoutAMaster) {
     SetUp();
     Block(kFirst, 'M', 0x0008, 0x0F);
     Block(kFirst + 0x10, 'M', c.secondOwner, c.secondSize);
-    for (uint16_t s = kFirst + 0x11; s < 0x0300 && c.secondSize == 0; ++s)
-      Block(s, 'M', 0x0200, 0);
+    for (uint16_t s = kFirst + 0x11; s < 0x0300 && c.secondSize == 0; ++s) Block(s, 'M', 0x0200, 0);
     Word(kOwnPsp, 0x2C, 0x8000);  // the program's block is never met
     ResetMasterEnvironment();
     LocateMasterEnvironment();

@@ -52,9 +52,9 @@ TEST(Loop, TextLengthsAndCuts) {
   EXPECT_EQ(Printed(ImageBytes().Echo(long200).Echo("after").End().bytes),
             std::string(127, 'L') + "\r\nafter\r\n");
   // Expansion beyond 127 is cut too, and does not move the next operand.
-  EXPECT_EQ(Printed(ImageBytes().Echo(std::string(120, 'e') + "%0").Echo("after").End().bytes),
-            std::string(120, 'e') + std::string("C:\\TOOLS\\RUN.EXE").substr(0, 7) +
-                "\r\nafter\r\n");
+  EXPECT_EQ(
+      Printed(ImageBytes().Echo(std::string(120, 'e') + "%0").Echo("after").End().bytes),
+      std::string(120, 'e') + std::string("C:\\TOOLS\\RUN.EXE").substr(0, 7) + "\r\nafter\r\n");
 }
 
 TEST(Loop, PcWrapsAt16Bits) {

@@ -1,10 +1,11 @@
+#include "runtime/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/fake_platform.h"
 #include "runtime/script_image.h"
-#include "runtime/startup.h"
 #include "tests/support/image_bytes.h"
 #include "variables/variable_store.h"
 
@@ -38,7 +39,10 @@ TEST(StartUp, SplitsTheCommandTail) {
       {"\"two words\"", {"\"two", "words\""}},
       {"one\ttwo", {"one", "two"}},
       {"  lead  and trail  ", {"lead", "and", "trail"}},
-      {"a\x01" "b\x1f" "c\rd\ne", {"a", "b", "c", "d", "e"}},
+      {"a\x01"
+       "b\x1f"
+       "c\rd\ne",
+       {"a", "b", "c", "d", "e"}},
       {"\x80\xff!~ 45%", {"\x80\xff!~", "45%"}},
       {std::string(130, 'x') + " y", {std::string(127, 'x'), "y"}},
   };
@@ -70,9 +74,9 @@ TEST(StartUp, OptionByteSetsUseShellAlways) {
 TEST(StartUp, FirstInstructionEndWritesNothingAndExitsZero) {
   FakePlatform dos;
   dos.commandTail = "a b";
-  for (const std::vector<uint8_t>& image : {std::vector<uint8_t>{0x00, 0x00},
-                                            std::vector<uint8_t>{0x01, 0x00},
-                                            std::vector<uint8_t>{0x00}, std::vector<uint8_t>{}}) {
+  for (const std::vector<uint8_t>& image :
+       {std::vector<uint8_t>{0x00, 0x00}, std::vector<uint8_t>{0x01, 0x00},
+        std::vector<uint8_t>{0x00}, std::vector<uint8_t>{}}) {
     EXPECT_EQ(dos.Run(image), 0);
     EXPECT_EQ(dos.standardOutput, "");
     EXPECT_EQ(dos.standardError, "");

@@ -30,7 +30,8 @@ struct FrontEnd : ::testing::Test {
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream(Path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   std::vector<uint8_t> Read(const std::string& name) const {
     std::ifstream in(Path(name), std::ios::binary);
@@ -54,16 +55,15 @@ std::vector<uint8_t> ParameterImage() {
 }
 
 bool OneLineNaming(const ProgramResult& r, const std::string& file) {
-  return r.err.find(file) != std::string::npos &&
-         std::count(r.err.begin(), r.err.end(), '\n') == 1;
+  return r.err.find(file) != std::string::npos && std::count(r.err.begin(), r.err.end(), '\n') == 1;
 }
 
 TEST_F(FrontEnd, RunGivesTheArgumentsToTheScript) {
   Write("params.img", ParameterImage());
   ProgramResult r = Batrun({"run", "params.img", "one", "two words", "a\tb"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "0=" + fs::canonical(Path("params.img")).string() +
-                       "\r\n[one|two|words|a|b||||]\r\n");
+  EXPECT_EQ(r.out,
+            "0=" + fs::canonical(Path("params.img")).string() + "\r\n[one|two|words|a|b||||]\r\n");
   r = Batrun({"run", "params.img", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
   EXPECT_NE(r.out.find("[1|2|3|4|5|6|7|8|9]"), std::string::npos);
 }
@@ -81,7 +81,8 @@ TEST_F(FrontEnd, PackedProgramGivesEveryArgumentToItsScript) {
   ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
   ProgramResult r = Program("prog", {"--help", "run", "--version", "-o"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "0=" + fs::canonical(Path("prog")).string() + "\r\n[--help|run|--version|-o|||||]\r\n");
+  EXPECT_EQ(r.out,
+            "0=" + fs::canonical(Path("prog")).string() + "\r\n[--help|run|--version|-o|||||]\r\n");
   // An argument list longer than a DOS text still splits as DOS would.
   Write("long.img", ImageBytes().Echo("%2|%3|%4").Echo("%1").End().bytes);
   ASSERT_EQ(Batrun({"pack", "long.img", "-o", "long"}).exitCode, 0);
@@ -102,11 +103,8 @@ TEST_F(FrontEnd, EnvironmentRoomDecidesWhatTheScriptSees) {
     const char* room;
     std::string out;
   } cases[] = {
-      {nullptr, "[yes][]"},
-      {"1024", "[yes][]"},
-      {"0", "[yes][" + std::string(121, 'b')},
-      {"99999", "[][]"},
-      {"junk", "[yes][]"},
+      {nullptr, "[yes][]"}, {"1024", "[yes][]"}, {"0", "[yes][" + std::string(121, 'b')},
+      {"99999", "[][]"},    {"junk", "[yes][]"},
   };
   std::vector<std::string> base = env;
   for (const auto& c : cases) {
@@ -149,8 +147,14 @@ TEST_F(FrontEnd, BadImagesGetOneLineNamingTheFile) {
 
 TEST_F(FrontEnd, BadUseGivesUsageAndExitTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"frobnicate"}, {"run"}, {"pack", "x.img"}, {"pack", "x.img", "-x", "y"},
-      {"import", "a.exe", "-o"}, {"disasm"}, {"-v"},
+      {},
+      {"frobnicate"},
+      {"run"},
+      {"pack", "x.img"},
+      {"pack", "x.img", "-x", "y"},
+      {"import", "a.exe", "-o"},
+      {"disasm"},
+      {"-v"},
   };
   for (const auto& args : cases) {
     ProgramResult r = Batrun(args);

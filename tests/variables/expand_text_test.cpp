@@ -1,10 +1,11 @@
+#include "variables/expand_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/fake_platform.h"
 #include "runtime/startup.h"
-#include "variables/expand_text.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -140,7 +141,9 @@ TEST(NationalUpCase, Mapping) {
   for (const auto& c : cases) EXPECT_EQ(NationalUpCase(c.in), c.out) << int(c.in);
   uint8_t text[] = {'a', 0x91, 'Z', 0x9B, '1'};
   NationalUpCaseText(text, sizeof text);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(text), sizeof text), "A\x92Z\x9D" "1");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(text), sizeof text),
+            "A\x92Z\x9D"
+            "1");
 }
 
 }  // namespace
