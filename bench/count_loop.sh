@@ -8,20 +8,7 @@ batrun=${1:-$here/../build/batrun}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The image, byte by byte:
-#    1  Set "%%N=65535"
-#   12  Count "%%N"            counter, limit, exit address 53
-#   23    Set "%%X=v%%N"
-#   33    If "%%X" == "abc" Echo "never"
-#   50  Jump 12
-#   53  Echo "%%X"             the last pass's text: the loop ran to its end
-#   58  End
-printf '\000'                                      >"$work/count_loop.img"
-printf '\016\011%%%%N=65535'                       >>"$work/count_loop.img"
-printf '\031\003%%%%N\000\000\000\000\065\000'     >>"$work/count_loop.img"
-printf '\016\010%%%%X=v%%%%N'                      >>"$work/count_loop.img"
-printf '\013\003%%%%X\003abc\007\010\005never'     >>"$work/count_loop.img"
-printf '\032\014\000\010\003%%%%X\000'             >>"$work/count_loop.img"
+"$batrun" asm "$here/count_loop.bsa" -o "$work/count_loop.img"
 
 cat >"$work/count_loop.sh" <<'SH'
 i=0
@@ -38,9 +25,9 @@ printf 'v65535\r\n' | cmp - <(env -i BATRUN_CONSOLE=headless "$batrun" run "$wor
 printf 'v65535\n' | cmp - <(dash "$work/count_loop.sh")
 
 cd "$work"
-hyperfine -N --warmup 3 --runs 20 --export-json "$work/result.json" \
+hyperfine -N --warmup 3 --runs 30 --export-json "$work/result.json" \
   --command-name batrun "env -i BATRUN_CONSOLE=headless $batrun run $work/count_loop.img" \
-  --command-name dash "dash $work/count_loop.sh"
+  --command-name dash "env -i dash $work/count_loop.sh"
 python3 - "$work/result.json" <<'PY'
 import json, sys
 results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}

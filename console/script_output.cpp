@@ -25,14 +25,16 @@ void PrepareForAppending(uint16_t handle) {
   int32_t back = size > 128 ? -128 : -static_cast<int32_t>(size);
   if (Dos().SeekFile(handle, back, kSeekEnd, &start).error != kDosOk) return;
   uint8_t tail[128];
-  DosResult read = Dos().ReadFile(handle, tail, static_cast<uint16_t>(size - start));
+  uint32_t length = size - start;
+  if (length > sizeof tail) length = sizeof tail;
+  DosResult read = Dos().ReadFile(handle, tail, static_cast<uint16_t>(length));
   if (read.error == kDosOk) {
-    for (uint16_t i = 0; i < read.value; ++i) {
+    uint16_t got = read.value < length ? read.value : static_cast<uint16_t>(length);
+    for (uint16_t i = 0; i < got; ++i) {
       if (tail[i] != kEndOfFileMark) continue;
       // DOS cuts a file with a write of 0 bytes at the position.
-      if (Dos()
-              .SeekFile(handle, static_cast<int32_t>(i) - read.value, kSeekCurrent, nullptr)
-              .error == kDosOk)
+      if (Dos().SeekFile(handle, static_cast<int32_t>(i) - got, kSeekCurrent, nullptr).error ==
+          kDosOk)
         Dos().WriteFile(handle, tail, 0);
       break;
     }

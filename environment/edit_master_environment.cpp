@@ -1,6 +1,8 @@
 // FindMasterVariable and SetMasterVariable: one NAME=value entry replaced,
 // deleted or appended in the master block, in place. The block is read afresh
 // on every call, and nothing is read or written beyond its last byte.
+#include <string.h>
+
 #include "environment/master_environment.h"
 #include "platform/dos_platform.h"
 
@@ -8,51 +10,72 @@ namespace {
 
 constexpr uint16_t kKeyLimit = 80;
 constexpr uint16_t kRoomMargin = 32;
+constexpr uint16_t kLargestBlock = 32768;
 
 struct Block {
   uint8_t* bytes;  // nullptr: there is no master environment to edit
   uint16_t size;
 };
 
+// Environment blocks hold at most 32,768 bytes, so indexes stay below 32768
+// (and agree with what LookupEnvironment reads) whatever the size word says.
 Block MasterBlock() {
   if (MasterSegment == kNoMasterSegment) return Block{nullptr, 0};
-  return Block{Dos().Memory(MasterSegment, 0, MasterSize), MasterSize};
+  uint16_t size = MasterSize < kLargestBlock ? MasterSize : kLargestBlock;
+  return Block{Dos().Memory(MasterSegment, 0, size), size};
+}
+
+// The index just past the NUL that ends the entry at `i`; past the block's
+// size when the entry does not end inside it. memchr: the walks over the
+// entries are much of what every assignment costs.
+uint32_t PastEntry(const Block& block, uint32_t i) {
+  const void* nul = memchr(block.bytes + i, 0, block.size - i);
+  if (nul == nullptr) return static_cast<uint32_t>(block.size) + 1;
+  return static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - block.bytes) + 1;
 }
 
 // Walks the entries from index 0 and stops at the first that begins with the
-// key. An entry must end inside the block to be found.
-MasterSearch FindEntry(const Block& block, const uint8_t* key, uint16_t keyLength) {
-  MasterSearch none{false, 0, 0};
+// key. An entry must end inside the block to be found. With `listEnd`, the
+// walk goes on to the end of the list and stores where it ends, as EndOfList
+// would before any change: one walk instead of two for an assignment.
+MasterSearch FindEntry(const Block& block, const uint8_t* key, uint16_t keyLength,
+                       uint32_t* listEnd = nullptr) {
+  MasterSearch result{false, 0, 0};
+  // A key holding a NUL would have to match across an entry's end: never.
+  bool mayMatch = keyLength == 0 || memchr(key, 0, keyLength) == nullptr;
   uint32_t i = 0;
   while (i < block.size && block.bytes[i] != 0) {
     uint32_t start = i;
-    bool matches = true;
-    for (uint16_t k = 0; k < keyLength && matches; ++k)
-      matches = start + k < block.size && block.bytes[start + k] == key[k] && key[k] != 0;
-    while (i < block.size && block.bytes[i] != 0) ++i;
-    if (i >= block.size) return none;  // the entry runs off the block
-    ++i;
-    if (matches) return MasterSearch{true, static_cast<uint16_t>(start), static_cast<uint16_t>(i)};
+    bool matches = mayMatch && !result.found && block.size - start >= keyLength &&
+                   (keyLength == 0 || (block.bytes[start] == key[0] &&
+                                       memcmp(block.bytes + start, key, keyLength) == 0));
+    i = PastEntry(block, i);
+    if (i > block.size) {  // the entry runs off the block
+      if (listEnd != nullptr) *listEnd = block.size;
+      return result;
+    }
+    if (matches) {
+      result = MasterSearch{true, static_cast<uint16_t>(start), static_cast<uint16_t>(i)};
+      if (listEnd == nullptr) return result;
+    }
   }
-  return none;
+  if (listEnd != nullptr) *listEnd = i;
+  return result;
 }
 
 // The index of the empty entry's NUL; the block's size when the list does not
 // end inside the block.
 uint16_t EndOfList(const Block& block) {
   uint32_t i = 0;
-  while (i < block.size && block.bytes[i] != 0) {
-    while (i < block.size && block.bytes[i] != 0) ++i;
-    if (i < block.size) ++i;
-  }
-  return static_cast<uint16_t>(i);
+  while (i < block.size && block.bytes[i] != 0) i = PastEntry(block, i);
+  return static_cast<uint16_t>(i > block.size ? block.size : i);
 }
 
 void RemoveEntry(const Block& block, const MasterSearch& entry) {
   // An overlapping move down; the last bytes keep their old contents.
-  uint16_t gap = static_cast<uint16_t>(entry.entryEnd - entry.entryStart);
-  for (uint32_t i = entry.entryStart; i + gap < block.size; ++i)
-    block.bytes[i] = block.bytes[i + gap];
+  // memmove: these moves are the cost of every assignment in a loop.
+  memmove(block.bytes + entry.entryStart, block.bytes + entry.entryEnd,
+          static_cast<size_t>(block.size - entry.entryEnd));
 }
 
 }  // namespace
@@ -80,12 +103,17 @@ bool SetMasterVariable(ByteView text) {
 
   // A name of 80 characters or more is matched in full, "=" included: its
   // first 80 characters alone could begin another variable's name.
-  MasterSearch found =
-      e <= kKeyLimit ? FindMasterVariable(ByteView{copy.text, e}) : FindEntry(block, copy.text, e);
+  uint32_t endBefore = 0;
+  MasterSearch found = FindEntry(block, copy.text, e, &endBefore);
   if (found.found) RemoveEntry(block, found);
   if (e == copy.length) return true;  // an empty value: the variable is gone
 
-  uint16_t end = EndOfList(block);
+  // A list that ended inside the block ends the removed entry's length
+  // earlier now; one that did not is walked again.
+  uint16_t end = endBefore >= block.size ? EndOfList(block)
+                 : found.found
+                     ? static_cast<uint16_t>(endBefore - (found.entryEnd - found.entryStart))
+                     : static_cast<uint16_t>(endBefore);
   if (static_cast<uint32_t>(end) + 1 + kRoomMargin >= block.size) return false;
   // An entry that would reach past the block (its NUL and the empty entry's
   // must fit) is refused like one that fails the room test.
@@ -93,7 +121,7 @@ bool SetMasterVariable(ByteView text) {
   if (needed > static_cast<uint32_t>(block.size - end - 1)) return false;
 
   // Push the rest of the block up; bytes pushed past its end are lost.
-  for (uint32_t i = block.size; i-- > end + needed;) block.bytes[i] = block.bytes[i - needed];
+  memmove(block.bytes + end + needed, block.bytes + end, block.size - end - needed);
   for (uint16_t i = 0; i < copy.length; ++i) block.bytes[end + i] = copy.text[i];
   block.bytes[end + copy.length] = 0;
   return true;

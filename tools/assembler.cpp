@@ -180,7 +180,9 @@ bool Assembler::ReadString(const std::string& text, size_t& i, int column, Token
             static_cast<uint8_t>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3])));
         i += 4;
       } else {
-        return Error(escapeColumn, "unknown escape; a text knows \\\\, \\\", \\e and \\xNN");
+        return Error(escapeColumn, "unknown escape '\\" + std::string(1, e) +
+                                       "'; a text knows \\\\, \\\", \\e and \\xNN (write a "
+                                       "backslash as \\\\)");
       }
       continue;
     }
@@ -425,6 +427,10 @@ bool Assembler::Instruction(size_t& at, int ifDepth, bool guarded) {
     if (spec.kind != Operand::Word && spec.kind != Operand::Address) ++structured;
   }
   bool block = (HasBody(*row) && given == structured && given != all) || row->code == kMenu;
+  if (HasBody(*row) && given != structured && given != all)
+    return Error(column, std::string(row->name) + " takes " + std::to_string(structured) +
+                             " operands (a block up to its End line) or " + std::to_string(all) +
+                             " (every word given); this line has " + std::to_string(given));
   if (block && guarded)
     return Error(column, std::string("a guarded ") + row->name + " cannot open a block; " +
                              (row->code == kMenu ? "guard a Goto to the Menu instead"
@@ -622,7 +628,7 @@ bool Assembler::CloseBlock(OpenBlock::Kind kind, int column) {
     int items = static_cast<int>(open.items);
     if (open.items == 0) {
       Report(open.line, open.column,
-             "warning: a Menu without items waits for a key that never comes");
+             "warning: a Menu without items offers no choice; the script goes on after it");
     } else if (open.column_ < 1 || open.row < 1 || open.width < 2 ||
                open.column_ + open.width - 1 > 80 || open.row + items + 3 > 25) {
       Report(open.line, open.column,
@@ -696,7 +702,7 @@ void Assembler::Statement() {
 
 bool Assembler::Run(const std::string& source) {
   image_.assign(1, 0);
-  size_t start = 0;
+  size_t start = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a UTF-8 byte-order mark
   while (start <= source.size()) {
     size_t end = source.find('\n', start);
     if (end == std::string::npos) end = source.size();

@@ -133,6 +133,8 @@ int Disasm(const std::vector<std::string>& args) {
   std::vector<uint8_t> image;
   std::string error;
   if (!ReadWholeFile(args[1], image, error, 65536)) return Fail(args[1], error);
+  if (image.empty())
+    return Fail(args[1], "the file is empty; an image holds at least its option byte");
   std::string source = Disassemble(image);
   std::fwrite(source.data(), 1, source.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
@@ -196,12 +198,12 @@ int main(int argc, char** argv) {
   std::string self = OwnExecutable(argv[0]);
   std::vector<uint8_t> image;
   switch (FindEmbeddedScript(self, image)) {
-    case EmbeddedScript::Found:
-      RunImage(image, args, self);
+    case EmbeddedScript::Found: RunImage(image, args, self);
     case EmbeddedScript::Damaged:
-      return Fail(self, "the appended script is damaged (its trailer names more bytes than the file holds)");
-    case EmbeddedScript::None:
-      break;
+      return Fail(
+          self,
+          "the appended script is damaged (its trailer names more bytes than the file holds)");
+    case EmbeddedScript::None: break;
   }
   return FrontEnd(args, argv[0]);
 }

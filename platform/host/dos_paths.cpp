@@ -20,6 +20,12 @@ char FoldCase(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
+// A DOS path is a zero-terminated string: a NUL ends it.
+std::string_view DosText(ByteView path) {
+  std::string_view text(reinterpret_cast<const char*>(path.data), path.length);
+  return text.substr(0, text.find('\0'));
+}
+
 bool HasDrivePrefix(std::string_view path) {
   return path.size() >= 2 && path[1] == ':' &&
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
@@ -105,7 +111,7 @@ void SplitAtLastDot(std::string_view text, std::string_view& base, std::string_v
 }  // namespace
 
 std::string HostPath(ByteView dosPath) {
-  std::string_view path(reinterpret_cast<const char*>(dosPath.data), dosPath.length);
+  std::string_view path = DosText(dosPath);
   if (path.empty()) return {};
   std::vector<std::string> components;
   size_t floor = 0;  // components ".." may not remove: the drive's root
@@ -156,7 +162,7 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
 }
 
 bool StartDosSearch(ByteView dosPattern, DosSearch& search) {
-  std::string_view pattern(reinterpret_cast<const char*>(dosPattern.data), dosPattern.length);
+  std::string_view pattern = DosText(dosPattern);
   size_t split = HasDrivePrefix(pattern) ? 2 : 0;
   for (size_t i = 0; i < pattern.size(); ++i)
     if (IsSeparator(pattern[i])) split = i + 1;

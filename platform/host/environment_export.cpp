@@ -1,6 +1,7 @@
 #include "platform/host/environment_export.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,26 @@ std::string SingleQuoted(const std::string& value) {
   return quoted + "'";
 }
 
+// Programs that end at the same time (a pipeline, background jobs) take
+// turns at reading and replacing the file, so none loses another's lines.
+// The lock is on the file's directory, which holds no file for it; after a
+// second without it the write goes ahead unlocked.
+struct DirectoryLock {
+  int fd;
+  explicit DirectoryLock(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : path.substr(0, slash);
+    fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int tries = 0; fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && tries < 100; ++tries)
+      usleep(10000);
+  }
+  ~DirectoryLock() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 }  // namespace
 
 std::string ValueToUtf8(const std::string& value, CodePage page) {
@@ -120,6 +141,7 @@ std::string EnvironmentExportStatements(const std::vector<uint8_t>& before,
 
 bool AppendEnvironmentExport(const std::string& path, const std::string& statements,
                              std::string& error) {
+  DirectoryLock lock(path);
   std::string content;
   int existing = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (existing >= 0) {
@@ -176,7 +198,9 @@ void ExportEnvironment(DosMemory& memory) {
       EnvironmentExportStatements(memory.masterAtStart, now, CodePageFromEnvironment());
   if (statements.empty()) return;
   std::string error;
-  if (!AppendEnvironmentExport(path, statements, error))
+  if (AppendEnvironmentExport(path, statements, error))
+    memory.masterAtStart = now;
+  else
     std::fprintf(stderr, "batrun: cannot write the environment export %s: %s\n", path,
                  error.c_str());
 }

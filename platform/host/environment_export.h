@@ -33,5 +33,8 @@ bool AppendEnvironmentExport(const std::string& path, const std::string& stateme
                              std::string& error);
 
 // At exit: when BATRUN_ENV_FILE is set and the master block changed, adds the
-// difference to that file. A failure is reported on standard error.
+// difference to that file. A failure is reported on standard error. Once
+// written, the block as it is now is the base of the next call, so calling it
+// also before a child starts keeps the file in the order things happened: a
+// child batrun appends its own changes after the parent's so far.
 void ExportEnvironment(DosMemory& memory);

@@ -44,9 +44,12 @@ bool OpenDevice(ByteView path, std::map<uint16_t, int>& handles, DosResult& resu
   std::string device;
   if (!DosDeviceHostPath(path, device)) return false;
   int fd = device.empty() ? -1 : open(device.c_str(), O_RDWR | O_CLOEXEC);
-  if (device.empty()) result = DosResult{0, kDosFileNotFound};
-  else if (fd < 0) result = DosResult{0, DosErrorOf(errno)};
-  else result = DosResult{NewHandle(handles, fd), kDosOk};
+  if (device.empty())
+    result = DosResult{0, kDosFileNotFound};
+  else if (fd < 0)
+    result = DosResult{0, DosErrorOf(errno)};
+  else
+    result = DosResult{NewHandle(handles, fd), kDosOk};
   return true;
 }
 
@@ -62,7 +65,7 @@ ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
   ssize_t n = write(fd, bytes, count);
   if (n < 0 && errno == EPIPE) {
     int error = errno;
-    struct timespec noWait{0, 0};
+    const struct timespec noWait = {0, 0};
     sigtimedwait(&pipeSignal, nullptr, &noWait);
     errno = error;
   }
@@ -97,8 +100,14 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
   if (handle == kStandardInput && isatty(it->second)) {
+    bool switched = BeginLineInput(it->second);
     ssize_t n = ReadTerminalLine(it->second, buffer, count);
-    if (n < 0) return DosResult{0, DosErrorOf(errno)};
+    int error = errno;
+    EndLineInput(switched);
+    // Ctrl-C while the line is typed ends the program now, before an
+    // empty answer could be stored.
+    if (n < 0 && error == EINTR) InstructionBoundary();
+    if (n < 0) return DosResult{0, DosErrorOf(error)};
     return DosResult{static_cast<uint16_t>(n), kDosOk};
   }
   ssize_t n;
@@ -112,6 +121,10 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
   int fd = it->second;
+  if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole()) {
+    WriteStandardOutputToConsole(bytes, count);
+    return DosResult{count, kDosOk};
+  }
   if (count == 0) {
     off_t here = lseek(fd, 0, SEEK_CUR);
     if (here >= 0 && ftruncate(fd, here) == 0) return DosResult{0, kDosOk};
@@ -149,6 +162,8 @@ DosResult HostPlatform::CloseFile(uint16_t handle) {
 DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole())
+    return DosResult{kDeviceInfoIsDevice, kDosOk};
   struct stat info;
   if (fstat(it->second, &info) != 0) return DosResult{0, DosErrorOf(errno)};
   bool device = S_ISCHR(info.st_mode);
@@ -195,7 +210,22 @@ bool StepToRegularFile(DosSearch& search, FindState& state) {
 uint16_t HostPlatform::FindFirst(ByteView pattern, uint16_t, FindState& state) {
   state.handle = 0;
   DosSearch search;
+  for (uint16_t i = 0; i < pattern.length; ++i)
+    if (pattern.data[i] == 0) pattern.length = i;  // DOS paths end at a NUL
   if (!StartDosSearch(pattern, search)) return kDosPathNotFound;
+  // DOS finds a device name in every directory that exists, which is how
+  // scripts test for a directory: DIR\NUL.
+  std::string device;
+  if (DosDeviceHostPath(pattern, device)) {
+    uint16_t start = 0;
+    for (uint16_t i = 0; i < pattern.length; ++i)
+      if (pattern.data[i] == '\\' || pattern.data[i] == '/' || pattern.data[i] == ':')
+        start = i + 1;
+    state.attribute = 0;
+    state.size = 0;
+    state.name.Assign(pattern.data + start, pattern.length - start);
+    return kDosOk;
+  }
   if (!StepToRegularFile(search, state)) return kDosNoMoreFiles;
   if (search.next < search.names.size()) {
     if (++lastSearch == 0) ++lastSearch;

@@ -52,7 +52,7 @@ struct HostPlatform : DosPlatform {
   void ExchangeVectors() override;
   void CallResidentInterpreter(const uint8_t* line) override;
 
-  // host_console.cpp
+  // host_console.cpp (video, time), keyboard_input.cpp (keys, waits)
   DosDate GetDate() override;
   DosTime GetTime() override;
   uint8_t ScreenColumns() override { return screen.columns; }
@@ -72,6 +72,24 @@ struct HostPlatform : DosPlatform {
   // Everything the process must put right before it ends, on every way out.
   void Shutdown();
 
+  // console_back_end.cpp. Around a child program: the terminal back to the
+  // settings it had at start, then to the run's (the cursor is read back
+  // from the terminal when next needed).
+  void SuspendConsole();
+  void ResumeConsole();
+  // The two in turn: for the two calls of ExchangeVectors around a child.
+  void ExchangeConsole();
+  // Standard output is the console (the same terminal, or the virtual
+  // screen): its bytes go through the teletype and the ANSI driver.
+  bool StandardOutputIsConsole();
+  void WriteStandardOutputToConsole(const uint8_t* bytes, uint16_t count);
+  // Around a line read from the terminal `fd`: the settings of the start
+  // (the reader then takes its line mode), and afterwards the run's again
+  // with the cursor to be read back. BeginLineInput's result goes to
+  // EndLineInput.
+  bool BeginLineInput(int fd);
+  void EndLineInput(bool switched);
+
   DosMemory memory;
   ScreenBuffer screen;
   std::string commandTail;
@@ -82,8 +100,8 @@ struct HostPlatform : DosPlatform {
   void (*breakHandler)() = nullptr;
 
  private:
-  void InitialiseConsoleBackEnd();  // host_console.cpp
-  void ShutdownConsoleBackEnd();    // host_console.cpp
+  void InitialiseConsoleBackEnd();  // console_back_end.cpp
+  void ShutdownConsoleBackEnd();    // console_back_end.cpp
   bool shutDown = false;
 };
 

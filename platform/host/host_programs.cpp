@@ -20,6 +20,7 @@
 
 #include "platform/host/child_terminal.h"
 #include "platform/host/dos_paths.h"
+#include "platform/host/environment_export.h"
 #include "platform/host/host_platform.h"
 
 namespace {
@@ -243,6 +244,9 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
   std::vector<std::string> arguments =
       ChildArguments(path, ByteView{commandTail + 1, commandTail[0]});
   std::vector<std::string> environment = ChildEnvironment(memory, environmentSegment);
+  // The changes so far go to the export first: a child batrun appends its
+  // own after them, in the order they happened.
+  ExportEnvironment(memory);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
 
@@ -291,6 +295,7 @@ void HostPlatform::ExchangeVectors() {
   }
   signals.childSide = !signals.childSide;
   ExchangeTerminalMode();
+  ExchangeConsole();
 }
 
 // The host has no resident interpreter: its 2Eh vector points at an IRET,

@@ -23,6 +23,7 @@ struct ScriptProcess {
   std::vector<std::string> environment;  // extra NAME=value entries
   std::vector<std::string> arguments;    // %1-%9
   std::string standardOutputPath;        // when set, standard output goes to this file (appended)
+  bool standardOutputReadWrite = false;  // that file opened for reading too, at its start
   std::string standardOutput;
   int exitCode = -1;
 
@@ -55,7 +56,8 @@ struct ScriptProcess {
       setsid();  // no controlling terminal: the console cannot reach one
       if (chdir(directory.c_str()) != 0) _exit(127);
       int in = open(".stdin", O_RDONLY);
-      int output = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      int output =
+          open(out.c_str(), standardOutputReadWrite ? O_RDWR : O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(in, 0);
       dup2(output, 1);
       setenv("BATRUN_CONSOLE", "headless", 1);

@@ -123,6 +123,17 @@ TEST(Redirect, BeepGoesIntoParentsFile) {
   EXPECT_EQ(run.ReadFile("parent.txt"), "\x07");
 }
 
+// After a redirection standard output is attached again in the append
+// manner: a file it names loses the end-of-file mark at its end.
+TEST(Redirect, StandardOutputFileLosesEndMarkOnReattach) {
+  ScriptProcess run;
+  run.WriteFile("parent.txt", "old\x1a");
+  run.standardOutputPath = (run.directory / "parent.txt").string();
+  run.standardOutputReadWrite = true;
+  ASSERT_EQ(run.Run(ImageBytes().Echo("a>OUT.TXT").Echo("b").End().bytes), 0);
+  EXPECT_EQ(run.ReadFile("parent.txt"), "oldb\r\n");
+}
+
 // Writes that fail are lost; the script goes on and later files are whole.
 TEST(Redirect, FullDeviceLosesTextQuietly) {
   ScriptProcess run;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A packed program that sets one variable and removes another, run from an
 # interactive bash and zsh with the shell-init hook: the next command line
-# sees both changes. Existing prompt hooks keep running, with the status of
+# sees both changes, also after a program that Ctrl-C ended. Existing prompt hooks keep running, with the status of
 # the last command; the private directory goes when the shell ends.
 set -euo pipefail
 batrun=$(realpath "$1")
@@ -22,6 +22,9 @@ value=$'it\'s \x9b $(x)'
   printf '\x00'
 } > "$work/set.img"
 "$batrun" pack "$work/set.img" -o "$work/prog"
+# Set "BROKEN=yes", then a key wait that Ctrl-C ends.
+printf '\x00\x0e\x0aBROKEN=yes\x11\x08WAITING>K\x00\x00' > "$work/break.img"
+"$batrun" pack "$work/break.img" -o "$work/wait"
 mkdir "$work/tmp"
 
 fail() {
@@ -59,6 +62,12 @@ check_shell() {
   type_line 'stat -c "MODE-%a" "${BATRUN_ENV_FILE%/*}"; ls -A "${BATRUN_ENV_FILE%/*}" | wc -l | sed "s/^/FILES-/"'
   wait_for '^MODE-700$'
   wait_for '^FILES-0$'
+  # Ctrl-C during a key wait ends the program; its variable still arrives.
+  type_line "./wait"
+  wait_for '^WAITING>'
+  tmux -L "$socket" send-keys -t t C-c
+  type_line "echo \"BREAK-\$?-\${BROKEN-unset}\""
+  wait_for '^BREAK-255-yes$'
   type_line "exit"
   for _ in $(seq 1 50); do
     tmux -L "$socket" has-session -t t 2>/dev/null || break

@@ -180,3 +180,13 @@ TEST(SetMasterVariable, UnterminatedBlockIsRefused) {
   EXPECT_TRUE(Set("X="));
   EXPECT_TRUE(block.OutsideUntouched());
 }
+
+// A size word beyond 32,768 bytes is taken as the largest block there is.
+TEST(SetMasterVariable, BlockEndsAt32768Bytes) {
+  std::string filler = "F=" + std::string(32740, 'f') + "|";
+  MasterBlockFixture block(filler + "|", 32768);
+  MasterSize = 0xFFF0;
+  EXPECT_FALSE(Set("A=1"));  // 32743 + 1 + 32 >= 32768
+  EXPECT_EQ(block.Bytes()[32768], kOutside);
+  MasterSize = 32768;
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_platform.h"
 #include "tests/support/batrun_process.h"
 
 namespace {
@@ -90,6 +91,7 @@ TEST_F(DosPathsTest, ResolvesSeparatorsDotsAndCaseAsOnDisk) {
   EXPECT_EQ(Host("C:" + w + "\\Docs"), w + "/Docs");  // C: is /
   EXPECT_EQ(Host("c:docs"), w + "/Docs");             // drive-relative: the current directory
   EXPECT_EQ(Host(""), "");
+  EXPECT_EQ(Host(std::string("docs\\report.txt\0\\..\\x", 21)), w + "/Docs/Report.TXT");
 }
 
 TEST_F(DosPathsTest, DriveVariableNamesTheDrivesRoot) {
@@ -131,6 +133,45 @@ TEST_F(DosPathsTest, PathsLongerThanTheHostAllowsAreNotFound) {
   EXPECT_FALSE(StartDosSearch(
       ByteView{reinterpret_cast<const uint8_t*>(deep.data()), static_cast<uint16_t>(deep.size())},
       search));
+}
+
+// Each search keeps its own state behind its handle: two searches step
+// independently, a change of directory does not move them, and FullPath gives
+// the host path as it stands on disk.
+TEST_F(DosPathsTest, HostSearchesAreIndependentOfEachOtherAndOfTheCurrentDirectory) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "x.dat", "y.dat"}) directory.File(name);
+  directory.Directory("Elsewhere");
+  setenv("BATRUN_CONSOLE", "headless", 1);
+  HostPlatform host({}, "/tmp/prog");
+  auto Name = [](const FindState& state) {
+    return std::string(state.name.text, state.name.text + state.name.length);
+  };
+
+  CountedString<255> full;
+  ASSERT_TRUE(host.FullPath(View("ELSEWHERE\\..\\*.TXT"), full));
+  EXPECT_EQ(std::string(full.text, full.text + full.length), directory.work + "/*.TXT");
+  EXPECT_FALSE(host.FullPath(View(std::string(250, 'x')), full));  // longer than 255
+
+  FindState texts{}, data{};
+  ASSERT_EQ(host.FindFirst(View("*.TXT"), kAttrArchive, texts), kDosOk);
+  EXPECT_EQ(Name(texts), "a.txt");
+  ASSERT_EQ(host.FindFirst(View("*.dat"), kAttrArchive, data), kDosOk);
+  EXPECT_EQ(Name(data), "x.dat");
+  ASSERT_EQ(chdir("Elsewhere"), 0);
+  ASSERT_EQ(host.FindNext(texts), kDosOk);
+  EXPECT_EQ(Name(texts), "b.txt");
+  ASSERT_EQ(host.FindNext(data), kDosOk);
+  EXPECT_EQ(Name(data), "y.dat");
+  EXPECT_EQ(host.FindNext(data), kDosNoMoreFiles);
+  ASSERT_EQ(host.FindNext(texts), kDosOk);
+  EXPECT_EQ(Name(texts), "c.txt");
+  host.FindClose(texts);
+  EXPECT_EQ(host.FindNext(texts), kDosNoMoreFiles);
+  EXPECT_TRUE(host.searches.empty());
+
+  // The current directory is Elsewhere now, and it holds no files.
+  EXPECT_EQ(host.FindFirst(View("*.*"), kAttrArchive, texts), kDosNoMoreFiles);
+  EXPECT_EQ(host.FindFirst(View("nowhere\\*.*"), kAttrArchive, texts), kDosPathNotFound);
 }
 
 }  // namespace

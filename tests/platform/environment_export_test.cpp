@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -198,4 +199,54 @@ TEST(EnvironmentExport, NothingWrittenWithoutChangesOrWithoutTheVariable) {
   EXPECT_EQ(RunExporting(ImageBytes().Byte(0x0E).Text("X=1").End().bytes, dir, "no/such"), 0);
   EXPECT_NE(ReadFile(dir + "/err").find("batrun: cannot write the environment export"),
             std::string::npos);
+}
+
+// Each call writes only what changed since the last one that was written.
+TEST(EnvironmentExport, ACallRebasesOnWhatItWrote) {
+  std::string dir = TempDirectory("export_rebase");
+  setenv("BATRUN_ENV_FILE", (dir + "/env").c_str(), 1);
+  DosMemory memory;
+  BuildDosMemory(memory, {"A=1"}, 100, "/p");
+  uint8_t* block = DosMemoryAt(memory, memory.interpreterEnvironment, 0, 64);
+  auto append = [&](const std::string& entry) {  // after A=1 and COMSPEC=/bin/sh
+    static size_t at = 4 + 16;
+    std::memcpy(block + at, entry.c_str(), entry.size() + 1);
+    at += entry.size() + 1;
+    block[at] = 0;
+  };
+  append("B=2");
+  ExportEnvironment(memory);
+  append("C=3");
+  ExportEnvironment(memory);
+  ExportEnvironment(memory);
+  unsetenv("BATRUN_ENV_FILE");
+  EXPECT_EQ(ReadFile(dir + "/env"), "export B='2'\nexport C='3'\n");
+}
+
+// A batrun program started by a script appends its changes after those the
+// script made before starting it, so the shell ends with the latest value.
+TEST(EnvironmentExport, ChildProgramsAppendInOrder) {
+  std::string dir = TempDirectory("export_child");
+  WriteFile(dir + "/child.bsa", "Set \"X=2\"\nEnd\n");
+  WriteFile(dir + "/parent.bsa", "Set \"X=1\"\nSet \"Y=parent\"\nRun \"./child\"\nEnd\n");
+  ASSERT_EQ(Shell("cd '" + dir + "' && " + BATRUN_BINARY + " pack child.bsa -o child"), 0);
+  EXPECT_EQ(Shell("cd '" + dir + "' && env -i PATH=/usr/bin:/bin BATRUN_CONSOLE=headless " +
+                  "BATRUN_ENV_FILE='" + dir + "/env' " + BATRUN_BINARY +
+                  " run parent.bsa >out 2>err </dev/null"),
+            0);
+  EXPECT_EQ(ReadFile(dir + "/env"), "export X='1'\nexport Y='parent'\nexport X='2'\n");
+}
+
+// Programs that end together each add their lines; none is lost.
+TEST(EnvironmentExport, ProgramsEndingTogetherKeepEveryLine) {
+  std::string dir = TempDirectory("export_together");
+  std::vector<uint8_t> image = ImageBytes().Byte(0x0E).Text("V%1=x").End().bytes;
+  WriteFile(dir + "/set.img", std::string(image.begin(), image.end()));
+  EXPECT_EQ(Shell("cd '" + dir + "' && for i in $(seq 1 24); do env -i BATRUN_CONSOLE=headless " +
+                  "BATRUN_ENV_FILE='" + dir + "/env' " + BATRUN_BINARY +
+                  " run set.img $i </dev/null & done; wait"),
+            0);
+  std::string content = ReadFile(dir + "/env");
+  for (int i = 1; i <= 24; ++i)
+    EXPECT_NE(content.find("export V" + std::to_string(i) + "='x'\n"), std::string::npos) << i;
 }

@@ -275,6 +275,7 @@ int RunProcess(const std::vector<std::string>& argv, const std::vector<std::stri
     for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     execve(args[0], args.data(), envp.data());
+    dprintf(2, "cannot start %s: %s\n", args[0], std::strerror(errno));
     _exit(127);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
@@ -348,7 +349,8 @@ int Check(const std::string& batrun, const std::string& script) {
     env.push_back(e);
   }
 
-  std::vector<std::string> argv = {batrun, "run", fs::absolute(script).string()};
+  std::vector<std::string> argv = {fs::absolute(batrun).string(), "run",
+                                   fs::absolute(script).string()};
   argv.insert(argv.end(), x.args.begin(), x.args.end());
   int code = RunProcess(argv, env, work, input, side / "stdout", side / "stderr");
 

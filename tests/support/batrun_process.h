@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake_platform.h"
+
 // A fresh directory (canonical path) with a `work` directory inside, removed
 // with everything in it at the end.
 struct TempDirectory {
@@ -63,6 +65,7 @@ inline std::string ReadWhole(const std::string& path) {
 inline ProcessResult RunBatrun(const TempDirectory& directory, const std::vector<uint8_t>& image,
                                const std::string& arguments = "",
                                const std::string& environment = "") {
+  if (FakePlatform::imageObserver != nullptr) FakePlatform::imageObserver(image);
   std::string imagePath = directory.root + "/image.bin";
   std::ofstream(imagePath, std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()),

@@ -127,6 +127,15 @@ TEST(Assembler, ErrorsNameLineAndColumn) {
       {"Clock 1 2", "1:10: missing operand: row"},
       {"option 1\noption 2", "2:1: the option byte is already given"},
       {"Echo \"a\" # b", "1:10: unexpected character '#'"},
+      {"ForFiles \"*\"\nEndFor",
+       "1:1: ForFiles takes 2 operands (a block up to its End line) or 3"},
+      {"\xEF\xBB\xBF  Ecko", "1:3: unknown instruction"},
+      {[] {
+         std::string big;
+         for (int i = 0; i < 300; ++i) big += "text \"" + std::string(250, 'x') + "\"\n";
+         return big;
+       }(),
+       "262:1: the image grows past 65,536 bytes here"},
       {"Goto 0x10000", "1:6: the target must be 0 to 65535"},
   };
   for (const Case& c : cases) {

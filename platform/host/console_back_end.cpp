@@ -1,0 +1,300 @@
+// Choosing and running the console back end: a terminal on /dev/tty, the
+// model alone (headless), or the model as standard output itself (virtual).
+// The terminal's settings are put back on every way out.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/code_page.h"
+#include "platform/host/host_console.h"
+#include "platform/host/host_platform.h"
+
+HostConsoleState HostConsole;
+
+namespace {
+
+constexpr int kCursorReplyWaitMs = 300;
+
+int SizeFromEnvironment(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return fallback;
+  int n = std::atoi(value);
+  return n >= 1 && n <= 255 ? n : fallback;
+}
+
+// /dev/tty is the controlling terminal, so a descriptor is the same terminal
+// when it is the controlling terminal of this session (or /dev/tty itself).
+bool SameTerminal(int fd, int tty) {
+  if (isatty(fd) && tcgetsid(fd) == getsid(0)) return true;
+  struct stat a, b;
+  return fstat(fd, &a) == 0 && fstat(tty, &b) == 0 && S_ISCHR(a.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+// Opens /dev/tty when this process may use it (it is in the foreground).
+bool OpenTerminal() {
+  int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return false;
+  if (tcgetpgrp(tty) != getpgrp() || tcgetattr(tty, &HostConsole.savedMode) != 0) {
+    close(tty);
+    return false;
+  }
+  HostConsole.tty = tty;
+  struct termios run = HostConsole.savedMode;
+  run.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  run.c_iflag &= static_cast<tcflag_t>(~ICRNL);  // Enter is a carriage return, as on DOS
+  run.c_cc[VMIN] = 1;
+  run.c_cc[VTIME] = 0;
+  HostConsole.runMode = run;
+  return true;
+}
+
+// Everything a signal that ends the program must put right: only
+// async-signal-safe calls.
+void RestoreTerminalFromSignal() {
+  if (!HostConsole.rawActive) return;
+  static const char kReset[] = "\x1b[0m";
+  ssize_t ignored = write(HostConsole.tty, kReset, sizeof kReset - 1);
+  (void)ignored;
+  tcsetattr(HostConsole.tty, TCSANOW, &HostConsole.savedMode);
+}
+
+void OnInterrupt(int) {
+  HostBreakPending = 1;
+}
+
+void OnFatalSignal(int number) {
+  RestoreTerminalFromSignal();
+  signal(number, SIG_DFL);
+  raise(number);
+}
+
+void OnStop(int) {
+  int saved = errno;
+  bool raw = HostConsole.rawActive;
+  RestoreTerminalFromSignal();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until the shell continues the program
+  // Continued: back to the run's settings; the shell drew on the terminal.
+  signal(SIGTSTP, OnStop);
+  if (raw) tcsetattr(HostConsole.tty, TCSANOW, &HostConsole.runMode);
+  HostConsole.cursorKnown = false;
+  errno = saved;
+}
+
+void Install(int number, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(number, &action, nullptr);
+}
+
+// Signals ignored at start stay ignored (a child of nohup, a background job).
+void InstallUnlessIgnored(int number, void (*handler)(int), int flags) {
+  struct sigaction old;
+  if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  Install(number, handler, flags);
+}
+
+// ESC [ row ; column R anywhere in what the terminal sent.
+bool FindCursorReply(const std::string& bytes, size_t* start, size_t* length, int* row,
+                     int* column) {
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t i = at + 2;
+    int numbers[2] = {0, 0};
+    for (int n = 0; n < 2; ++n) {
+      size_t first = i;
+      while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - first < 5)
+        numbers[n] = numbers[n] * 10 + (bytes[i++] - '0');
+      if (i == first || i >= bytes.size() || bytes[i] != (n == 0 ? ';' : 'R')) break;
+      if (n == 1) {
+        *start = at;
+        *length = i + 1 - at;
+        *row = numbers[0];
+        *column = numbers[1];
+        return true;
+      }
+      ++i;
+    }
+  }
+  return false;
+}
+
+void InstallSignalHandlers() {
+  // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once.
+  InstallUnlessIgnored(SIGINT, OnInterrupt, 0);
+  if (HostConsole.mode != ConsoleMode::Terminal) return;
+  for (int number : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    InstallUnlessIgnored(number, OnFatalSignal, SA_RESETHAND);
+  InstallUnlessIgnored(SIGTSTP, OnStop, SA_RESTART);
+}
+
+void WriteScreenFile(const ScreenBuffer& screen, const std::string& path) {
+  std::string text;
+  for (uint8_t row = 0; row < screen.rows; ++row) {
+    std::string bytes = screen.RowBytes(row);
+    size_t end = bytes.find_last_not_of(std::string(" \0", 2));
+    bytes.erase(end == std::string::npos ? 0 : end + 1);
+    for (unsigned char c : bytes) {
+      char utf8[4];
+      text.append(utf8, EncodeUtf8(ScreenGlyph(HostConsole.codePage, c), utf8));
+    }
+    text += '\n';
+  }
+  std::string temporary = path + ".tmp" + std::to_string(getpid());
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return;
+  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+}
+
+}  // namespace
+
+void FlushConsoleOutput() {
+  if (HostConsole.batchDepth == 0 && !HostConsole.renderer.out.empty())
+    HostConsole.renderer.Flush();
+}
+
+void RestoreTerminalMode() {
+  if (!HostConsole.rawActive) return;
+  HostConsole.renderer.Raw("\x1b[0m");
+  HostConsole.renderer.Flush();
+  HostConsole.renderer.Forget();
+  tcsetattr(HostConsole.tty, TCSADRAIN, &HostConsole.savedMode);
+  HostConsole.rawActive = false;
+}
+
+void ApplyRunTerminalMode() {
+  if (HostConsole.mode != ConsoleMode::Terminal || HostConsole.rawActive) return;
+  tcsetattr(HostConsole.tty, TCSADRAIN, &HostConsole.runMode);
+  HostConsole.rawActive = true;
+  HostConsole.renderer.Forget();
+  HostConsole.cursorKnown = false;
+}
+
+// Asks the terminal where its cursor is (ESC [ 6 n, answered by ESC [ row ;
+// column R). Keys typed meanwhile are kept for the key reads.
+void QueryTerminalCursor(HostPlatform& host) {
+  HostConsole.renderer.Raw("\x1b[6n");
+  HostConsole.renderer.Flush();
+  int64_t deadline = MonotonicMilliseconds() + kCursorReplyWaitMs;
+  std::string received;
+  for (;;) {
+    int64_t left = deadline - MonotonicMilliseconds();
+    if (left <= 0) break;
+    struct pollfd in {
+      HostConsole.tty, POLLIN, 0
+    };
+    if (poll(&in, 1, static_cast<int>(left)) <= 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    char buffer[64];
+    ssize_t n = read(HostConsole.tty, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<size_t>(n));
+    size_t start, length;
+    int row, column;
+    if (FindCursorReply(received, &start, &length, &row, &column)) {
+      if (row >= 1 && row <= host.screen.rows)
+        host.screen.cursorRow = static_cast<uint8_t>(row - 1);
+      if (column >= 1 && column <= host.screen.columns)
+        host.screen.cursorColumn = static_cast<uint8_t>(column - 1);
+      received.erase(start, length);
+      break;
+    }
+  }
+  if (!received.empty()) {
+    if (HostConsole.pendingBytes.empty()) HostConsole.pendingSince = MonotonicMilliseconds();
+    HostConsole.pendingBytes += received;
+  }
+  HostConsole.cursorKnown = true;
+}
+
+void HostPlatform::InitialiseConsoleBackEnd() {
+  HostConsole.codePage = CodePageFromEnvironment();
+  const char* screenFile = std::getenv("BATRUN_SCREEN");
+  if (screenFile != nullptr && *screenFile != '\0') HostConsole.screenFile = screenFile;
+  const char* chosen = std::getenv("BATRUN_CONSOLE");
+  std::string mode = chosen != nullptr ? chosen : "";
+  int columns = SizeFromEnvironment("COLUMNS", 80);
+  int rows = SizeFromEnvironment("LINES", 25);
+  if (mode == "virtual") {
+    HostConsole.mode = ConsoleMode::Virtual;
+    HostConsole.standardOutputIsConsole = true;
+  } else if (mode != "headless" && OpenTerminal()) {
+    HostConsole.mode = ConsoleMode::Terminal;
+    HostConsole.renderer.fd = HostConsole.tty;
+    HostConsole.renderer.codePage = HostConsole.codePage;
+    struct winsize size;
+    if (ioctl(HostConsole.tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns = size.ws_col > 255 ? 255 : size.ws_col;
+      rows = size.ws_row > 255 ? 255 : size.ws_row;
+    }
+    HostConsole.standardOutputIsConsole = SameTerminal(1, HostConsole.tty);
+    ApplyRunTerminalMode();
+  }
+  screen.Resize(static_cast<uint8_t>(columns), static_cast<uint8_t>(rows));
+  const char* keyFile = std::getenv("BATRUN_KEYS");
+  if (keyFile != nullptr && *keyFile != '\0') {
+    HostConsole.keySource = KeySource::KeyFile;
+    HostConsole.keyFilePath = keyFile;
+  } else if (HostConsole.mode == ConsoleMode::Terminal) {
+    HostConsole.keySource = KeySource::Terminal;
+  }
+  InstallSignalHandlers();
+}
+
+void HostPlatform::ShutdownConsoleBackEnd() {
+  RestoreTerminalMode();
+  if (!HostConsole.screenFile.empty()) WriteScreenFile(screen, HostConsole.screenFile);
+}
+
+void HostPlatform::SuspendConsole() {
+  RestoreTerminalMode();
+}
+
+void HostPlatform::ResumeConsole() {
+  ApplyRunTerminalMode();
+}
+
+void HostPlatform::ExchangeConsole() {
+  static bool suspended = false;
+  if (suspended)
+    ResumeConsole();
+  else
+    SuspendConsole();
+  suspended = !suspended;
+}
+
+bool HostPlatform::StandardOutputIsConsole() {
+  return HostConsole.standardOutputIsConsole;
+}
+
+void HostPlatform::WriteStandardOutputToConsole(const uint8_t* bytes, uint16_t count) {
+  TeletypeWrite(*this, bytes, count);
+}
+
+bool HostPlatform::BeginLineInput(int fd) {
+  if (!HostConsole.rawActive || !SameTerminal(fd, HostConsole.tty)) return false;
+  RestoreTerminalMode();
+  return true;
+}
+
+void HostPlatform::EndLineInput(bool switched) {
+  if (switched) ApplyRunTerminalMode();
+}
