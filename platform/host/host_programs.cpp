@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/child_terminal.h"
 #include "platform/host/dos_paths.h"
 #include "platform/host/environment_export.h"
 #include "platform/host/host_platform.h"
@@ -76,14 +75,12 @@ bool SameAction(const struct sigaction& a, const struct sigaction& b) {
          SameMask(a.sa_mask, b.sa_mask);
 }
 
-// The dispositions, the mask and the terminal mode that children start
-// with, recorded before main so that nothing of batrun's own has changed
-// them yet.
+// The dispositions and the mask that children start with, recorded before main so that nothing of
+// batrun's own has changed them yet.
 bool RecordStartState() {
   for (int s = 1; s <= kLastSignal; ++s)
     if (Exchangeable(s)) sigaction(s, nullptr, &signals.start[s]);
   sigprocmask(SIG_BLOCK, nullptr, &signals.startMask);
-  RecordStartTerminalMode();
   return true;
 }
 
@@ -273,8 +270,7 @@ FarAddress HostPlatform::GetInterruptVector(uint8_t number) {
 // The first call of a pair installs what batrun holds while a child runs
 // (the dispositions of its start) and keeps batrun's own; the second puts
 // back those that differ. A signal that batrun leaves at its default or
-// ignores, as the child's set has it too, is not touched. The terminal mode
-// is swapped likewise.
+// ignores, as the child's set has it too, is not touched.
 void HostPlatform::ExchangeVectors() {
   uint64_t ignored = 0, caught = 0;
   bool known = !signals.childSide && ReadSignalClasses(ignored, caught);
@@ -294,7 +290,7 @@ void HostPlatform::ExchangeVectors() {
     if (signals.swapped[s]) sigaction(s, &waiting, &signals.batrun[s]);
   }
   signals.childSide = !signals.childSide;
-  ExchangeTerminalMode();
+  // The terminal as batrun found it for the child, the run's mode afterwards.
   ExchangeConsole();
 }
 
