@@ -42,7 +42,8 @@ void WriteControlBlock(DosMemory& memory, uint16_t segment, uint8_t type, uint16
 
 void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries,
                     uint16_t room, const std::string& programPath) {
-  std::fill(memory.bytes.begin(), memory.bytes.end(), 0);
+  if (!memory.untouched) std::memset(memory.bytes.data(), 0, memory.bytes.size());
+  memory.untouched = false;
   memory.overflow.clear();
 
   // The interrupt table's 2Eh vector points at an IRET: no resident

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,39 @@ constexpr uint16_t kDefaultEnvironmentRoom = 1024;
 constexpr uint32_t kMaxEnvironmentBlock = 32768;
 constexpr uint8_t kIretInstruction = 0xCF;
 
+// Hands out zeroed memory from calloc and leaves elements uninitialised on
+// construction: the 640 KiB come straight from fresh zero pages, and a page the
+// program never touches costs nothing at start-up.
+template <typename T>
+struct ZeroPageAllocator {
+  using value_type = T;
+  ZeroPageAllocator() = default;
+  template <typename U>
+  ZeroPageAllocator(const ZeroPageAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ZeroPageAllocator<U>&) const {
+    return true;
+  }
+};
+
 struct DosMemory {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(kConventionalMemoryBytes, 0);
+  std::vector<uint8_t, ZeroPageAllocator<uint8_t>> bytes =
+      std::vector<uint8_t, ZeroPageAllocator<uint8_t>>(kConventionalMemoryBytes);
+  bool untouched = true;  // all zero as allocated: the first build needs no clearing
   FarAddress listOfLists{};
   uint16_t interpreterPsp = 0;
   uint16_t interpreterEnvironment = 0;  // the block that becomes the master

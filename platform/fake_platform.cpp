@@ -8,6 +8,14 @@
 #include "runtime/startup.h"
 
 int FakePlatform::Run(const std::vector<uint8_t>& image) {
+  Prepare(image);
+  running = true;
+  if (setjmp(exitPoint) == 0) RunScript();
+  running = false;
+  return exitCode;
+}
+
+void FakePlatform::Prepare(const std::vector<uint8_t>& image) {
   if (imageObserver != nullptr) imageObserver(image);
   ReleaseHeap();
   BuildDosMemory(memory, environment, environmentRoom, programPath);
@@ -21,10 +29,6 @@ int FakePlatform::Run(const std::vector<uint8_t>& image) {
   SetPlatform(this);
   ResetRuntimeState();
   LoadScriptImage(image.data(), static_cast<uint32_t>(image.size()));
-  running = true;
-  if (setjmp(exitPoint) == 0) RunScript();
-  running = false;
-  return exitCode;
 }
 
 FakePlatform::~FakePlatform() { ReleaseHeap(); }

@@ -56,6 +56,10 @@ struct FakePlatform : DosPlatform {
   // Builds memory, loads the image and runs the script until it ends.
   // Returns the exit code.
   int Run(const std::vector<uint8_t>& image);
+  // Everything Run does before the script starts: memory built, this platform
+  // current, the runtime's tables emptied, the image loaded. For tests that
+  // call StartUp or a core operation themselves.
+  void Prepare(const std::vector<uint8_t>& image);
 
   // When set, sees every image before it runs (the tests check that each one
   // survives disassembly and reassembly).

@@ -628,7 +628,7 @@ bool Assembler::CloseBlock(OpenBlock::Kind kind, int column) {
     int items = static_cast<int>(open.items);
     if (open.items == 0) {
       Report(open.line, open.column,
-             "warning: a Menu without items waits for a key that never comes");
+             "warning: a Menu without items offers no choice; the script goes on after it");
     } else if (open.column_ < 1 || open.row < 1 || open.width < 2 ||
                open.column_ + open.width - 1 > 80 || open.row + items + 3 > 25) {
       Report(open.line, open.column,

@@ -17,7 +17,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     return false;
   }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) != 0) {
+    error = std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
     close(fd);
     return false;
@@ -72,7 +77,9 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     }
     written += static_cast<size_t>(n);
   }
-  if (fchmod(fd, mode & ~0u) != 0 || close(fd) != 0 || rename(name.data(), path.c_str()) != 0) {
+  mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(fd, static_cast<mode_t>(mode) & ~mask) != 0 || close(fd) != 0 || rename(name.data(), path.c_str()) != 0) {
     error = std::strerror(errno);
     unlink(name.data());
     return false;

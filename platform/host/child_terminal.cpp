@@ -6,23 +6,10 @@
 
 #include <cstring>
 
-#include "platform/host/host_console.h"
-
 namespace {
 
 int terminal = -1;
 struct termios held;
-
-// A child writes on the terminal behind the screen model's back: what the
-// model drew goes out first, the terminal in its default colours, and the
-// cursor is read back from the terminal when next needed.
-void ForgetConsoleAroundChild() {
-  if (HostConsole.mode != ConsoleMode::Terminal) return;
-  HostConsole.renderer.Raw("\x1b[0m");
-  HostConsole.renderer.Flush();
-  HostConsole.renderer.Forget();
-  HostConsole.cursorKnown = false;
-}
 
 }  // namespace
 
@@ -38,7 +25,6 @@ void RecordStartTerminalMode() {
 }
 
 void ExchangeTerminalMode() {
-  ForgetConsoleAroundChild();
   if (terminal < 0) return;
   struct termios current;
   if (tcgetattr(terminal, &current) != 0) return;

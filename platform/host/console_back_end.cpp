@@ -81,7 +81,11 @@ void OnStop(int) {
   bool raw = HostConsole.rawActive;
   RestoreTerminalFromSignal();
   signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until the shell continues the program
   // Continued: back to the run's settings; the shell drew on the terminal.
   signal(SIGTSTP, OnStop);
   if (raw) tcsetattr(HostConsole.tty, TCSANOW, &HostConsole.runMode);
@@ -103,6 +107,30 @@ void InstallUnlessIgnored(int number, void (*handler)(int), int flags) {
   struct sigaction old;
   if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
   Install(number, handler, flags);
+}
+
+// ESC [ row ; column R anywhere in what the terminal sent.
+bool FindCursorReply(const std::string& bytes, size_t* start, size_t* length, int* row,
+                     int* column) {
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t i = at + 2;
+    int numbers[2] = {0, 0};
+    for (int n = 0; n < 2; ++n) {
+      size_t first = i;
+      while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - first < 5)
+        numbers[n] = numbers[n] * 10 + (bytes[i++] - '0');
+      if (i == first || i >= bytes.size() || bytes[i] != (n == 0 ? ';' : 'R')) break;
+      if (n == 1) {
+        *start = at;
+        *length = i + 1 - at;
+        *row = numbers[0];
+        *column = numbers[1];
+        return true;
+      }
+      ++i;
+    }
+  }
+  return false;
 }
 
 void InstallSignalHandlers() {
@@ -179,16 +207,14 @@ void QueryTerminalCursor(HostPlatform& host) {
     ssize_t n = read(HostConsole.tty, buffer, sizeof buffer);
     if (n <= 0) break;
     received.append(buffer, static_cast<size_t>(n));
-    size_t end = received.find('R');
-    size_t start = end == std::string::npos ? end : received.rfind("\x1b[", end);
-    if (start == std::string::npos) continue;
-    int row = 0, column = 0;
-    if (std::sscanf(received.c_str() + start, "\x1b[%d;%dR", &row, &column) == 2) {
+    size_t start, length;
+    int row, column;
+    if (FindCursorReply(received, &start, &length, &row, &column)) {
       if (row >= 1 && row <= host.screen.rows)
         host.screen.cursorRow = static_cast<uint8_t>(row - 1);
       if (column >= 1 && column <= host.screen.columns)
         host.screen.cursorColumn = static_cast<uint8_t>(column - 1);
-      received.erase(start, end + 1 - start);
+      received.erase(start, length);
       break;
     }
   }
@@ -248,8 +274,10 @@ void HostPlatform::ResumeConsole() {
 
 void HostPlatform::ExchangeConsole() {
   static bool suspended = false;
-  if (suspended) ResumeConsole();
-  else SuspendConsole();
+  if (suspended)
+    ResumeConsole();
+  else
+    SuspendConsole();
   suspended = !suspended;
 }
 

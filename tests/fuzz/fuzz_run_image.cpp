@@ -1,0 +1,32 @@
+// Runs arbitrary bytes as a script image on the in-memory platform: no disk,
+// no programs. A step budget ends scripts that loop; Exit, runtime errors and
+// waits for keys hand control back here instead of ending the process.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/fake_platform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static FakePlatform* dos = [] {
+    auto* platform = new FakePlatform;
+    platform->stepBudget = 2000;
+    platform->heapLimit = 4096;
+    platform->environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\UTIL", "TEMP=C:\\TMP",
+                             "LOOP=%LOOP%"};
+    return platform;
+  }();
+  // The first bytes, up to a NUL, are the command tail; the rest the image.
+  size_t tail = 0;
+  while (tail < size && tail < 200 && data[tail] != 0) ++tail;
+  dos->commandTail.assign(reinterpret_cast<const char*>(data), tail);
+  size_t start = tail < size ? tail + 1 : size;
+  std::vector<uint8_t> image(data + start, data + size);
+  dos->keys.assign({0x0D, 0x3B00, 'y'});
+  dos->standardInput = "an answer\r\n";
+  dos->Run(image);
+  dos->executed.clear();
+  dos->residentLines.clear();
+  dos->residentLineEnds.clear();
+  return 0;
+}

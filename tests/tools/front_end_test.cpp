@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/image_bytes.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test in a fresh temporary directory, with a small clean environment.
+struct FrontEnd : ::testing::Test {
+  std::string dir;
+  std::vector<std::string> env{"PATH=/usr/bin:/bin", "HOME=/tmp"};
+
+  void SetUp() override {
+    char name[] = "/tmp/batrun-front-end-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<uint8_t> Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  ProgramResult Batrun(std::vector<std::string> args) const {
+    args.insert(args.begin(), BATRUN_BINARY);
+    return RunProgram(args, env, dir);
+  }
+  ProgramResult Program(const std::string& name, std::vector<std::string> args) const {
+    args.insert(args.begin(), Path(name));
+    return RunProgram(args, env, dir);
+  }
+};
+
+// An image that prints its parameters %0-%9, one a line.
+std::vector<uint8_t> ParameterImage() {
+  ImageBytes image;
+  image.Echo("0=%0").Echo("[%1|%2|%3|%4|%5|%6|%7|%8|%9]");
+  return image.End().bytes;
+}
+
+bool OneLineNaming(const ProgramResult& r, const std::string& file) {
+  return r.err.find(file) != std::string::npos &&
+         std::count(r.err.begin(), r.err.end(), '\n') == 1;
+}
+
+TEST_F(FrontEnd, RunGivesTheArgumentsToTheScript) {
+  Write("params.img", ParameterImage());
+  ProgramResult r = Batrun({"run", "params.img", "one", "two words", "a\tb"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "0=" + fs::canonical(Path("params.img")).string() +
+                       "\r\n[one|two|words|a|b||||]\r\n");
+  r = Batrun({"run", "params.img", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
+  EXPECT_NE(r.out.find("[1|2|3|4|5|6|7|8|9]"), std::string::npos);
+}
+
+TEST_F(FrontEnd, EmptyImageEndsAtOnce) {
+  Write("empty.img", {});
+  ProgramResult r = Batrun({"run", "empty.img"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(FrontEnd, PackedProgramGivesEveryArgumentToItsScript) {
+  Write("params.img", ParameterImage());
+  ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
+  ProgramResult r = Program("prog", {"--help", "run", "--version", "-o"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "0=" + fs::canonical(Path("prog")).string() + "\r\n[--help|run|--version|-o|||||]\r\n");
+  // An argument list longer than a DOS text still splits as DOS would.
+  Write("long.img", ImageBytes().Echo("%2|%3|%4").Echo("%1").End().bytes);
+  ASSERT_EQ(Batrun({"pack", "long.img", "-o", "long"}).exitCode, 0);
+  r = Program("long", {std::string(70000, 'a'), "second", std::string(70000, ' '), "third"});
+  EXPECT_EQ(r.out, "second|third|\r\n" + std::string(127, 'a') + "\r\n") << r.err;
+  // -o before the input works too.
+  ASSERT_EQ(Batrun({"pack", "-o", "prog2", "params.img"}).exitCode, 0);
+  EXPECT_EQ(Program("prog2", {"x"}).exitCode, 0);
+}
+
+// Host variables the block cannot hold are not visible to the script; the
+// free room is BATRUN_ENV_ROOM bytes, the block at most 32,768.
+TEST_F(FrontEnd, EnvironmentRoomDecidesWhatTheScriptSees) {
+  Write("env.img", ImageBytes().Echo("[%VIS%][%BIG%]").End().bytes);
+  env.push_back("BIG=" + std::string(32000, 'b'));
+  env.push_back("VIS=yes");
+  const struct {
+    const char* room;
+    std::string out;
+  } cases[] = {
+      {nullptr, "[yes][]"},
+      {"1024", "[yes][]"},
+      {"0", "[yes][" + std::string(121, 'b')},
+      {"99999", "[][]"},
+      {"junk", "[yes][]"},
+  };
+  std::vector<std::string> base = env;
+  for (const auto& c : cases) {
+    env = base;
+    if (c.room != nullptr) env.push_back(std::string("BATRUN_ENV_ROOM=") + c.room);
+    ProgramResult r = Batrun({"run", "env.img"});
+    EXPECT_EQ(r.out, c.out + "\r\n") << (c.room ? c.room : "default");
+  }
+}
+
+TEST_F(FrontEnd, BadImagesGetOneLineNamingTheFile) {
+  Write("big.img", std::vector<uint8_t>(65537, 0));
+  fs::create_directory(Path("adir"));
+  Write("params.img", ParameterImage());
+  ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
+  // The trailer names more bytes than the file holds.
+  std::vector<uint8_t> damaged = Read("prog");
+  damaged[damaged.size() - 10] = 0x7F;
+  Write("damaged", damaged);
+  chmod(Path("damaged").c_str(), 0755);
+  Write("locked.img", ParameterImage());
+  chmod(Path("locked.img").c_str(), 0);
+
+  for (const char* name : {"missing.img", "big.img", "adir"}) {
+    ProgramResult r = Batrun({"run", name});
+    EXPECT_NE(r.exitCode, 0) << name;
+    EXPECT_TRUE(OneLineNaming(r, name)) << name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << name;
+  }
+  if (geteuid() != 0) {  // root reads every file
+    ProgramResult r = Batrun({"run", "locked.img"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(OneLineNaming(r, "locked.img")) << r.err;
+  }
+  ProgramResult r = Program("damaged", {"x"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_TRUE(OneLineNaming(r, "damaged")) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(FrontEnd, BadUseGivesUsageAndExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"frobnicate"}, {"run"}, {"pack", "x.img"}, {"pack", "x.img", "-x", "y"},
+      {"import", "a.exe", "-o"}, {"disasm"}, {"-v"},
+  };
+  for (const auto& args : cases) {
+    ProgramResult r = Batrun(args);
+    EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(FrontEnd, HelpAndVersion) {
+  ProgramResult help = Batrun({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("batrun run IMAGE"), std::string::npos);
+  ProgramResult version = Batrun({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("batrun ", 0), 0u);
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+}
+
+// A DOS executable laid out as the runtime of the original layout: data
+// segment at file offset 0x3C90, a 97-byte script from 0x40A0 to the last
+// byte 0x4100, 16,641 bytes, 0x181 bytes in the last of 0x21 pages, SP 0x800
+// and SS 0x77 paragraphs above the data segment.
+std::vector<uint8_t> LegacyScript() {
+  ImageBytes s;
+  s.Echo("Hello %4!");
+  s.Byte(0x7F).Text("%COMSPEC% /C C:\\UTILS\\SHOWIT %1");
+  s.Echo("");
+  s.Echo("Made with a compiler of batch-style scripts, v1");
+  return s.End().bytes;
+}
+
+std::vector<uint8_t> LegacyExecutable(const std::vector<uint8_t>& script) {
+  const uint16_t headerParagraphs = 0x20;
+  const uint32_t dataStart = 0x3C90;
+  std::vector<uint8_t> file(dataStart + 0x410 + script.size(), 0x90);
+  for (size_t i = 0; i < script.size(); ++i) file[dataStart + 0x410 + i] = script[i];
+  auto word = [&](size_t at, uint16_t value) {
+    file[at] = static_cast<uint8_t>(value);
+    file[at + 1] = static_cast<uint8_t>(value >> 8);
+  };
+  file[0] = 'M';
+  file[1] = 'Z';
+  word(2, 0x181);
+  word(4, 0x21);
+  word(8, headerParagraphs);
+  word(0x0E, static_cast<uint16_t>((dataStart - headerParagraphs * 16) / 16 + 0x77));
+  word(0x10, 0x800);
+  return file;
+}
+
+TEST_F(FrontEnd, ImportTakesTheScriptOfTheOriginalLayout) {
+  std::vector<uint8_t> script = LegacyScript();
+  ASSERT_EQ(script.size(), 97u);
+  std::vector<uint8_t> legacy = LegacyExecutable(script);
+  ASSERT_EQ(legacy.size(), 16641u);
+  ASSERT_EQ(legacy[0x40A0], 0);     // the option byte
+  ASSERT_EQ(legacy[0x4100], 0x00);  // the final End, the last byte
+  ASSERT_EQ(legacy[0x40A1], 0x08);
+  uint32_t loadEnd = (0x21 - 1) * 512 + 0x181;
+  ASSERT_EQ(loadEnd, 0x4181u);
+  ASSERT_EQ(loadEnd - legacy.size(), 128u);
+  uint16_t ss = static_cast<uint16_t>(legacy[0x0E] | legacy[0x0F] << 8);
+  ASSERT_EQ(0x200 + (ss - 0x77) * 16, 0x3C90);
+  Write("OLD.EXE", legacy);
+
+  ProgramResult r = Batrun({"import", "OLD.EXE", "-o", "old.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("old.img"), script);
+  r = Batrun({"run", "old.img", "a", "b", "c", "d"});
+  EXPECT_EQ(r.out.substr(0, 10), "Hello d!\r\n");
+}
+
+TEST_F(FrontEnd, ImportRefusesWhatIsNotTheLayout) {
+  std::vector<uint8_t> legacy = LegacyExecutable(LegacyScript());
+  std::vector<uint8_t> notMz = legacy;
+  notMz[0] = 'X';
+  std::vector<uint8_t> lowStack = legacy;
+  lowStack[0x0E] = 0x10;
+  lowStack[0x0F] = 0;
+  std::vector<uint8_t> shortFile(legacy.begin(), legacy.begin() + 0x4000);
+  Write("NOTMZ.EXE", notMz);
+  Write("LOWSS.EXE", lowStack);
+  Write("SHORT.EXE", shortFile);
+  for (const char* name : {"NOTMZ.EXE", "LOWSS.EXE", "SHORT.EXE", "NONE.EXE"}) {
+    ProgramResult r = Batrun({"import", name, "-o", "out.img"});
+    EXPECT_NE(r.exitCode, 0) << name;
+    EXPECT_TRUE(OneLineNaming(r, name)) << r.err;
+    EXPECT_FALSE(fs::exists(Path("out.img"))) << name;
+  }
+}
+
+// strip rewrites the ELF file from its sections: the appended image and its
+// trailer are not part of any, so a stripped packed program is plain batrun.
+TEST_F(FrontEnd, StripRemovesThePackedScript) {
+  if (system("command -v strip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strip";
+  Write("params.img", ParameterImage());
+  ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
+  ASSERT_EQ(system(("strip " + Path("prog") + " 2>/dev/null").c_str()), 0);
+  ProgramResult r = Program("prog", {"x"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("usage:"), std::string::npos);
+  // Stripping the runtime before packing keeps the script: pack copies the
+  // running program.
+  fs::copy_file(BATRUN_BINARY, Path("batrun"));
+  ASSERT_EQ(system(("strip " + Path("batrun") + " 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(Program("batrun", {"pack", "params.img", "-o", "small"}).exitCode, 0);
+  r = Program("small", {"x"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("[x|"), std::string::npos);
+  EXPECT_LT(fs::file_size(Path("small")), fs::file_size(BATRUN_BINARY));
+}
+
+}  // namespace
