@@ -186,8 +186,9 @@ void FlushConsoleOutput() {
 
 void RestoreTerminalMode() {
   if (!HostConsole.rawActive) return;
-  HostConsole.renderer.Raw("\x1b[0m");
+  if (HostConsole.renderer.coloured) HostConsole.renderer.Raw("\x1b[0m");
   HostConsole.renderer.Flush();
+  HostConsole.renderer.coloured = false;
   HostConsole.renderer.Forget();
   tcsetattr(HostConsole.tty, TCSADRAIN, &HostConsole.savedMode);
   HostConsole.rawActive = false;

@@ -31,6 +31,7 @@ void TerminalRenderer::SetAttribute(uint8_t value) {
   if (attribute == value) return;
   out += AttributeSgr(value);
   attribute = value;
+  coloured = value != 0x07;
 }
 
 void TerminalRenderer::MoveCursor(uint8_t column, uint8_t row) {
