@@ -102,6 +102,7 @@ void TerminalRenderer::RestoreCursor() {
       "8";
   cursorKnown = false;
   attribute = -1;
+  coloured = true;  // the colours saved with the cursor are not known
 }
 
 void TerminalRenderer::Forget() {
