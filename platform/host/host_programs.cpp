@@ -211,6 +211,8 @@ bool ReadSignalClasses(uint64_t& ignored, uint64_t& caught) {
   ssize_t n = pread(fd, text, sizeof text - 1, 0);
   if (n <= 0) return false;
   text[n] = '\0';
+  // The file was opened by this process: a copy made by fork reads another's.
+  if (std::strtol(text, nullptr, 10) != getpid()) return false;
   const char* at = std::strrchr(text, ')');
   if (at == nullptr) return false;
   ++at;

@@ -87,8 +87,14 @@ TEST(HostExecute, ChildrenGetTheStartDispositionsAndBatrunKeepsItsOwn) {
     const char* command;
     uint16_t word;
   };
-  // A child that inherited SIGPIPE ignored would survive its own kill.
-  const Case cases[] = {{"/C kill -TERM $$", 0x020F}, {"/C kill -PIPE $$", 0x020D}};
+  // A child that inherited SIGPIPE ignored, or SIGUSR1 blocked, would
+  // survive its own kill.
+  sigset_t usr1, previousMask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, &previousMask);
+  const Case cases[] = {
+      {"/C kill -TERM $$", 0x020F}, {"/C kill -PIPE $$", 0x020D}, {"/C kill -USR1 $$", 0x020A}};
   for (const Case& c : cases) {
     host.platform->ExchangeVectors();
     sigaction(SIGTERM, nullptr, &seen);
@@ -103,6 +109,7 @@ TEST(HostExecute, ChildrenGetTheStartDispositionsAndBatrunKeepsItsOwn) {
   }
   sigaction(SIGTERM, &previousTerm, nullptr);
   sigaction(SIGPIPE, &previousPipe, nullptr);
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 }  // namespace
