@@ -21,9 +21,14 @@ char FoldCase(char c) {
 }
 
 // A DOS path is a zero-terminated string: a NUL ends it.
+// The path as text: up to its first NUL, without the blanks in front of it.
+// Redirection hands names over with their leading blanks ("Echo hi > out.txt"),
+// and a user means out.txt, not a file whose name starts with a blank.
 std::string_view DosText(ByteView path) {
   std::string_view text(reinterpret_cast<const char*>(path.data), path.length);
-  return text.substr(0, text.find('\0'));
+  text = text.substr(0, text.find('\0'));
+  size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
 bool HasDrivePrefix(std::string_view path) {
