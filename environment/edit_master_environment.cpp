@@ -105,6 +105,19 @@ bool SetMasterVariable(ByteView text) {
   // first 80 characters alone could begin another variable's name.
   uint32_t endBefore = 0;
   MasterSearch found = FindEntry(block, copy.text, e, &endBefore);
+  if (found.found && endBefore < block.size && e != copy.length &&
+      found.entryEnd - found.entryStart == copy.length + 1 &&
+      endBefore - (found.entryEnd - found.entryStart) + 1 + kRoomMargin < block.size) {
+    // A value of the old one's length, room to spare: the removal's move down
+    // and the insertion's move up cancel from the end of the list on, so
+    // only the entries after the old one move. The bytes come out the same.
+    uint16_t end = static_cast<uint16_t>(endBefore - copy.length - 1);
+    memmove(block.bytes + found.entryStart, block.bytes + found.entryEnd,
+            endBefore - found.entryEnd);
+    for (uint16_t i = 0; i < copy.length; ++i) block.bytes[end + i] = copy.text[i];
+    block.bytes[end + copy.length] = 0;
+    return true;
+  }
   if (found.found) RemoveEntry(block, found);
   if (e == copy.length) return true;  // an empty value: the variable is gone
 

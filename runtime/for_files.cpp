@@ -6,7 +6,10 @@
 #include "runtime/operand_readers.h"
 #include "variables/variable_store.h"
 
-void JoinFoundPath(ByteView mask, ByteView name, CountedString<67>& result) {
+// The found file's path: the mask's directory part, then the name, cut at
+// the 127 characters a letter variable holds. (Cutting at the mask's 67
+// would hand the body a path that names no file once host names are long.)
+void JoinFoundPath(ByteView mask, ByteView name, CountedString<127>& result) {
   uint16_t directoryLength = 0;
   for (uint16_t i = 0; i < mask.length; ++i)
     if (mask.data[i] == '\\' || mask.data[i] == '/') directoryLength = static_cast<uint16_t>(i + 1);
@@ -25,11 +28,15 @@ void ForFiles(Activation& a) {
   // changes directory changes neither the search nor the later paths.
   CountedString<255> searchMask;
   if (Dos().FullPath(mask.View(), searchMask)) {
-    searchMask.CutTo(67);
+    // A full path longer than 67 characters would be cut into a pattern that
+    // matches other files ("*.TXT" becoming "*.T"). A DOS path never grows
+    // that long; on the host, where no instruction changes the current
+    // directory, the mask as written names the same files and is searched.
+    if (searchMask.length > 67) searchMask.Assign(mask.View());
     FindState search{};
     uint16_t error = Dos().FindFirst(searchMask.View(), kAttrArchive, search);
     while (error == kDosOk) {
-      CountedString<67> path;
+      CountedString<127> path;
       JoinFoundPath(searchMask.View(), search.name.View(), path);
       SetLetterVariable(letter, path.View());
       ExecuteFrom(body);

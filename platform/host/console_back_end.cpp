@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/code_page.h"
 #include "platform/host/host_console.h"
@@ -36,6 +37,13 @@ bool SameTerminal(int fd, int tty) {
   if (isatty(fd) && tcgetsid(fd) == getsid(0)) return true;
   struct stat a, b;
   return fstat(fd, &a) == 0 && fstat(tty, &b) == 0 && S_ISCHR(a.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+// A terminal that takes no escape sequences (TERM=dumb, as in an editor's
+// shell buffer) gets the model alone, as without a terminal.
+bool DumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
 // Opens /dev/tty when this process may use it (it is in the foreground).
@@ -154,12 +162,20 @@ void WriteScreenFile(const ScreenBuffer& screen, const std::string& path) {
     }
     text += '\n';
   }
+  // Written beside and renamed: the file is complete or absent.
   std::string temporary = path + ".tmp" + std::to_string(getpid());
   FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+  bool ok = file != nullptr;
+  if (ok) {
+    ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "batrun: BATRUN_SCREEN: cannot write %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    std::remove(temporary.c_str());
+  }
 }
 
 }  // namespace
@@ -171,8 +187,9 @@ void FlushConsoleOutput() {
 
 void RestoreTerminalMode() {
   if (!HostConsole.rawActive) return;
-  HostConsole.renderer.Raw("\x1b[0m");
+  if (HostConsole.renderer.coloured) HostConsole.renderer.Raw("\x1b[0m");
   HostConsole.renderer.Flush();
+  HostConsole.renderer.coloured = false;
   HostConsole.renderer.Forget();
   tcsetattr(HostConsole.tty, TCSADRAIN, &HostConsole.savedMode);
   HostConsole.rawActive = false;
@@ -236,7 +253,7 @@ void HostPlatform::InitialiseConsoleBackEnd() {
   if (mode == "virtual") {
     HostConsole.mode = ConsoleMode::Virtual;
     HostConsole.standardOutputIsConsole = true;
-  } else if (mode != "headless" && OpenTerminal()) {
+  } else if (mode != "headless" && !DumbTerminal() && OpenTerminal()) {
     HostConsole.mode = ConsoleMode::Terminal;
     HostConsole.renderer.fd = HostConsole.tty;
     HostConsole.renderer.codePage = HostConsole.codePage;

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/host/directory_names.h"
+
 namespace {
 
 bool IsSeparator(char c) {
@@ -18,17 +20,15 @@ char FoldCase(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  return true;
-}
-
 // A DOS path is a zero-terminated string: a NUL ends it.
+// The path as text: up to its first NUL, without the blanks in front of it.
+// Redirection hands names over with their leading blanks ("Echo hi > out.txt"),
+// and a user means out.txt, not a file whose name starts with a blank.
 std::string_view DosText(ByteView path) {
   std::string_view text(reinterpret_cast<const char*>(path.data), path.length);
-  return text.substr(0, text.find('\0'));
+  text = text.substr(0, text.find('\0'));
+  size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
 bool HasDrivePrefix(std::string_view path) {
@@ -80,22 +80,6 @@ std::vector<std::string> DriveRoot(char letter) {
 
 bool StartsWith(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
   return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
-}
-
-// The entry of `directory` equal to `name` without regard to case; the first
-// in name order when several are.
-bool FindIgnoringCase(const std::string& directory, std::string_view name, std::string& found) {
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return false;
-  found.clear();
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
-    if (EqualIgnoringCase(candidate, name) && (found.empty() || candidate < found))
-      found = candidate;
-  }
-  closedir(listing);
-  return !found.empty();
 }
 
 bool MatchPart(std::string_view pattern, std::string_view name) {
@@ -165,7 +149,7 @@ std::string HostPath(ByteView dosPath) {
       std::string found;
       if (lstat(candidate.c_str(), &info) == 0) {
         ++existing;
-      } else if (FindIgnoringCase(directory, component, found)) {
+      } else if (FindNameIgnoringCase(directory, component, found)) {
         component = found;
         ++existing;
       }

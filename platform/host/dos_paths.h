@@ -1,7 +1,8 @@
 // DOS paths on the host's file system: the one layer every file service of
 // the host platform goes through.
 //
-// - A path ends at its first NUL, as DOS's zero-terminated paths do.
+// - A path ends at its first NUL, as DOS's zero-terminated paths do; blanks
+//   in front of it are dropped.
 // - `\` and `/` both separate components.
 // - A drive prefix `X:` stands for the directory BATRUN_DRIVE_X names, or for
 //   `/` when that variable is unset or names no directory. `X:name` without a

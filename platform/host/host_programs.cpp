@@ -2,19 +2,22 @@
 // master environment block becomes the child's environment, the wait status
 // becomes the DOS exit-code word. Children start through vfork and execve,
 // which measures faster here than posix_spawn (whose child resets every
-// signal handler one by one); the vector exchange has already put back the
-// dispositions of batrun's start, so no handler of batrun's can run in the
-// child before execve.
+// signal handler one by one). Execute relies on the vector exchange around
+// it (LaunchProgram makes it): that has put back the dispositions of
+// batrun's start, so no handler of batrun's can run in the child before
+// execve, and batrun ignores Ctrl-C while it waits.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/host/child_terminal.h"
 #include "platform/host/dos_paths.h"
 #include "platform/host/environment_export.h"
 #include "platform/host/host_platform.h"
@@ -25,9 +28,11 @@ namespace {
 constexpr int kLastSignal = 31;
 
 struct SignalState {
-  struct sigaction held[kLastSignal + 1];  // at first: batrun's start
-  struct sigaction start[kLastSignal + 1];
+  struct sigaction start[kLastSignal + 1];   // as batrun found them
+  struct sigaction batrun[kLastSignal + 1];  // batrun's own, kept during a child
   sigset_t startMask;
+  bool childSide;                 // the dispositions for a child are installed
+  bool swapped[kLastSignal + 1];  // changed by the first call of the pair
 };
 
 SignalState signals;
@@ -36,17 +41,46 @@ bool Exchangeable(int signal) {
   return signal != SIGKILL && signal != SIGSTOP;
 }
 
-// The dispositions, the mask and the terminal mode that children start
-// with, recorded before main so that nothing of batrun's own has changed
-// them yet.
-bool RecordStartState() {
-  for (int s = 1; s <= kLastSignal; ++s) {
-    if (!Exchangeable(s)) continue;
-    sigaction(s, nullptr, &signals.start[s]);
-    signals.held[s] = signals.start[s];
+// What batrun holds while a child runs: the dispositions of its start, except
+// that Ctrl-C and Ctrl-\ are the child's alone, and SIGCHLD is not ignored,
+// or the child's status would be lost.
+struct sigaction WaitingAction(int signal) {
+  struct sigaction action = signals.start[signal];
+  if (signal == SIGINT || signal == SIGQUIT || signal == SIGCHLD) {
+    action = {};
+    action.sa_handler = signal == SIGCHLD ? SIG_DFL : SIG_IGN;
   }
+  return action;
+}
+
+// Linux reports the flag of the return trampoline that the C library adds;
+// it is not part of what batrun chose.
+#ifdef __linux__
+constexpr int kLibraryFlags = 0x04000000;
+#else
+constexpr int kLibraryFlags = 0;
+#endif
+
+// Compared signal by signal: the C library leaves the bytes of a reported
+// mask beyond the kernel's own undefined.
+bool SameMask(const sigset_t& a, const sigset_t& b) {
+  for (int s = 1; s <= SIGRTMAX; ++s)
+    if (sigismember(&a, s) != sigismember(&b, s)) return false;
+  return true;
+}
+
+bool SameAction(const struct sigaction& a, const struct sigaction& b) {
+  return a.sa_handler == b.sa_handler &&
+         (a.sa_flags & ~kLibraryFlags) == (b.sa_flags & ~kLibraryFlags) &&
+         SameMask(a.sa_mask, b.sa_mask);
+}
+
+// The dispositions and the mask that children start with, recorded before main so that nothing of
+// batrun's own has changed them yet.
+bool RecordStartState() {
+  for (int s = 1; s <= kLastSignal; ++s)
+    if (Exchangeable(s)) sigaction(s, nullptr, &signals.start[s]);
   sigprocmask(SIG_BLOCK, nullptr, &signals.startMask);
-  RecordStartTerminalMode();
   return true;
 }
 
@@ -140,16 +174,17 @@ struct ChildStart {
   volatile int error;
 };
 
-// In the child: the dispositions that the wait changed go back to those of
-// batrun's start, the mask too, then the program replaces the child. The
+// In the child: the dispositions that batrun's wait changed go back to those
+// of its start, the mask too, then the program replaces the child. The
 // child shares the parent's memory until then, so it only makes system calls
 // and reports a failed execve through `start.error`.
 __attribute__((noinline)) pid_t StartChild(ChildStart& start) {
   pid_t pid = vfork();
   if (pid == 0) {
-    sigaction(SIGINT, &signals.start[SIGINT], nullptr);
-    sigaction(SIGQUIT, &signals.start[SIGQUIT], nullptr);
-    sigaction(SIGCHLD, &signals.start[SIGCHLD], nullptr);
+    for (int s : {SIGINT, SIGQUIT, SIGCHLD}) {
+      struct sigaction waiting = WaitingAction(s);
+      if (!SameAction(waiting, signals.start[s])) sigaction(s, &signals.start[s], nullptr);
+    }
     sigprocmask(SIG_SETMASK, &signals.startMask, nullptr);
     execve(start.path, start.argv, start.envp);
     start.error = errno;
@@ -163,6 +198,41 @@ uint16_t ExitCodeWord(int status) {
   int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   if (signal == SIGINT || signal == SIGQUIT) return 0x0100;
   return static_cast<uint16_t>(0x0200 + (signal & 0xFF));
+}
+
+// Which signals the process ignores and which it catches, as Linux reports
+// them in one read of /proc/self/stat (fields 33 and 34, after the command
+// name in parentheses). One read costs a third of asking for every signal.
+bool ReadSignalClasses(uint64_t& ignored, uint64_t& caught) {
+#ifdef __linux__
+  static int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[1024];
+  ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  // The file was opened by this process: a copy made by fork reads another's.
+  if (std::strtol(text, nullptr, 10) != getpid()) return false;
+  const char* at = std::strrchr(text, ')');
+  if (at == nullptr) return false;
+  ++at;
+  for (int field = 3; field <= 34; ++field) {
+    char* end = nullptr;
+    while (*at == ' ') ++at;
+    if (*at == '\0') return false;
+    uint64_t value = std::strtoull(at, &end, 10);
+    if (field == 33) ignored = value;
+    if (field == 34) caught = value;
+    // Field 3 is a letter, the rest are numbers; skip to the next blank.
+    at = end != at ? end : at + 1;
+    while (*at != ' ' && *at != '\0') ++at;
+  }
+  return true;
+#else
+  (void)ignored;
+  (void)caught;
+  return false;
+#endif
 }
 
 }  // namespace
@@ -179,16 +249,6 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
 
-  // While the child runs, Ctrl-C and Ctrl-\ are the child's alone; SIGCHLD
-  // must not be ignored, or the child's status would be lost.
-  struct sigaction ignore {
-  }, standard{}, interrupt, quit, child;
-  ignore.sa_handler = SIG_IGN;
-  standard.sa_handler = SIG_DFL;
-  sigaction(SIGINT, &ignore, &interrupt);
-  sigaction(SIGQUIT, &ignore, &quit);
-  sigaction(SIGCHLD, &standard, &child);
-
   ChildStart start{path.c_str(), argv.data(), envp.data(), 0};
   pid_t pid = StartChild(start);
   uint16_t error = kDosOk;
@@ -200,10 +260,6 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
     }
     if (start.error != 0) error = DosErrorOfStart(start.error);
   }
-
-  sigaction(SIGINT, &interrupt, nullptr);
-  sigaction(SIGQUIT, &quit, nullptr);
-  sigaction(SIGCHLD, &child, nullptr);
   if (error == kDosOk) lastReturnCode = ExitCodeWord(status);
   return error;
 }
@@ -213,16 +269,30 @@ FarAddress HostPlatform::GetInterruptVector(uint8_t number) {
   return FarAddress{0, 0};
 }
 
-// Swaps the dispositions of the standard signals with those held, and the
-// terminal mode likewise: the first call of a pair gives the child the state
-// of batrun's start, the second gives batrun its own back.
+// The first call of a pair installs what batrun holds while a child runs
+// (the dispositions of its start) and keeps batrun's own; the second puts
+// back those that differ. A signal that batrun leaves at its default or
+// ignores, as the child's set has it too, is not touched.
 void HostPlatform::ExchangeVectors() {
+  uint64_t ignored = 0, caught = 0;
+  bool known = !signals.childSide && ReadSignalClasses(ignored, caught);
   for (int s = 1; s <= kLastSignal; ++s) {
     if (!Exchangeable(s)) continue;
-    struct sigaction current;
-    if (sigaction(s, &signals.held[s], &current) == 0) signals.held[s] = current;
+    struct sigaction waiting = WaitingAction(s);
+    if (signals.childSide) {
+      if (signals.swapped[s] && !SameAction(waiting, signals.batrun[s]))
+        sigaction(s, &signals.batrun[s], nullptr);
+      continue;
+    }
+    uint64_t bit = uint64_t{1} << (s - 1);
+    bool alike =
+        (ignored & bit) != 0 ? waiting.sa_handler == SIG_IGN : waiting.sa_handler == SIG_DFL;
+    // SIGCHLD's flags change how children are reaped: always set it.
+    signals.swapped[s] = !known || (caught & bit) != 0 || !alike || s == SIGCHLD;
+    if (signals.swapped[s]) sigaction(s, &waiting, &signals.batrun[s]);
   }
-  ExchangeTerminalMode();
+  signals.childSide = !signals.childSide;
+  // The terminal as batrun found it for the child, the run's mode afterwards.
   ExchangeConsole();
 }
 

@@ -146,11 +146,13 @@ DecodedKey DecodeTerminalKey(const uint8_t* b, size_t n, bool complete, CodePage
   size_t length = Utf8Length(c);
   if (length == 0) return DecodedKey{1, false, 0};
   if (n < length) return complete ? DecodedKey{n, false, 0} : DecodedKey{0, false, 0};
-  char32_t codePoint = c & (0xFF >> (length + 1));
-  for (size_t i = 1; i < length; ++i) {
+  for (size_t i = 1; i < length; ++i)
     if ((b[i] & 0xC0) != 0x80) return DecodedKey{i, false, 0};
-    codePoint = (codePoint << 6) | (b[i] & 0x3F);
-  }
+  // Overlong forms and surrogates are no characters (an overlong NUL would
+  // otherwise be the Ctrl-Break word).
+  uint32_t codePoint = 0;
+  if (DecodeUtf8(reinterpret_cast<const char*>(b), length, codePoint) != length)
+    return DecodedKey{length, false, 0};
   uint8_t byte;
   if (!UnicodeToCodePage(codePage, codePoint, byte) && !ControlGlyphToByte(codePoint, byte))
     return DecodedKey{length, false, 0};

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/host/host_console.h"
 #include "platform/host/host_platform.h"
@@ -34,7 +36,11 @@ int KeyDescriptor() {
     case KeySource::KeyFile:
       if (HostConsole.keyFd < 0) {
         HostConsole.keyFd = open(HostConsole.keyFilePath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (HostConsole.keyFd < 0) HostConsole.keysEnded = true;
+        if (HostConsole.keyFd < 0) {
+          std::fprintf(stderr, "batrun: BATRUN_KEYS: cannot open %s: %s\n",
+                       HostConsole.keyFilePath.c_str(), std::strerror(errno));
+          HostConsole.keysEnded = true;
+        }
       }
       return HostConsole.keyFd;
   }

@@ -46,16 +46,23 @@ std::string ToCodePage(const std::string& typed) {
   return bytes;
 }
 
-// One line as the terminal delivers it (up to and including its line feed,
-// or what was typed before the end-of-input key).
+// One line as the terminal delivers it, up to and including its line feed.
+// The end-of-input key after some typing hands that text over as a line of
+// its own; at the start of a line it gives nothing: the end of the input.
 ssize_t ReadOneLine(int fd, std::string& typed) {
   char chunk[256];
   for (;;) {
     ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0) return -1;
     typed.append(chunk, static_cast<size_t>(n));
-    if (n == 0 || typed.back() == '\n') return static_cast<ssize_t>(typed.size());
+    if (typed.empty()) return 0;
+    if (typed.back() == '\n') break;
+    if (n < static_cast<ssize_t>(sizeof chunk)) {
+      typed += '\n';
+      break;
+    }
   }
+  return static_cast<ssize_t>(typed.size());
 }
 
 }  // namespace

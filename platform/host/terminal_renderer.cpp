@@ -31,6 +31,7 @@ void TerminalRenderer::SetAttribute(uint8_t value) {
   if (attribute == value) return;
   out += AttributeSgr(value);
   attribute = value;
+  coloured = value != 0x07;
 }
 
 void TerminalRenderer::MoveCursor(uint8_t column, uint8_t row) {
@@ -101,6 +102,7 @@ void TerminalRenderer::RestoreCursor() {
       "8";
   cursorKnown = false;
   attribute = -1;
+  coloured = true;  // the colours saved with the cursor are not known
 }
 
 void TerminalRenderer::Forget() {

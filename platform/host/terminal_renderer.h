@@ -36,6 +36,7 @@ struct TerminalRenderer {
   void Flush();
 
   std::string out;
+  bool coloured = false;  // colours were sent since the last reset
 
  private:
   void SetAttribute(uint8_t attribute);

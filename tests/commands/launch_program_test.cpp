@@ -60,6 +60,15 @@ TEST(LaunchProgram, ChoosesTheWayAndHandsOverTheLine) {
   }
 }
 
+TEST(RunCommand, TheLineIsCutTo79CharactersBeforeItIsSplit) {
+  FakePlatform dos;
+  ImageBytes image;
+  RunLine(image, "PROG.EXE " + std::string(100, 'x'));
+  dos.Run(image.End().bytes);
+  ASSERT_EQ(dos.executed.size(), 2u);
+  EXPECT_EQ(dos.executed[1], std::string(79 - 9, 'x'));
+}
+
 TEST(LaunchProgram, AFailedStartStoresItsDosErrorCode) {
   FakePlatform dos;
   dos.childReturnCode = 0;  // what DOS would report: no child ran

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl-C in a key wait and in a Wait ends the program with exit code 255 and
-# "^C" at the cursor; SIGTERM ends it too. Each time the terminal's settings
-# are the same afterwards.
+# "^C" at the cursor; SIGTERM ends it too, and so do Exit and a runtime
+# error. Each time the terminal's settings are the same afterwards.
 source "$(dirname "$0")/console_tmux.bash"
 assemble wait_key <<'BSA'
     Pause "waiting"
@@ -13,6 +13,15 @@ assemble delay <<'BSA'
     Wait 30
     Echo "not reached"
     End
+BSA
+assemble deep <<'BSA'
+    Echo "deep"
+again:
+    Call again
+BSA
+assemble exit <<'BSA'
+    Clock on 1 1 7 0
+    Exit 3
 BSA
 start_shell
 
@@ -36,5 +45,13 @@ run_in_pane "sh -c 'echo \$\$ > $work/pid; exec $batrun run $work/wait_key.img'"
 wait_for 'waiting'
 kill -TERM "$(cat "$work/pid")" || fail "no program to end"
 [ "$(wait_for_exit)" = 143 ] || fail "SIGTERM: exit code $(cat "$work/rc")"
+expect_terminal_restored
+
+run_in_pane "$batrun run $work/deep.img"
+[ "$(wait_for_exit)" = 202 ] || fail "runtime error: exit code $(cat "$work/rc")"
+expect_terminal_restored
+
+run_in_pane "$batrun run $work/exit.img"
+[ "$(wait_for_exit)" = 3 ] || fail "Exit: exit code $(cat "$work/rc")"
 expect_terminal_restored
 echo PASS

@@ -111,6 +111,20 @@ TEST(SetMasterVariable, BytesAfterTheListMoveWithIt) {
             std::string("B=2\0LONGER=VALUE\0\0\x01\0C:\\P.EXE\0", 29));
 }
 
+// A value of the old length: the removal's move down and the insertion's
+// move up cancel, so every byte from the old end of the list on is where it
+// was, the free room's old contents included.
+TEST(SetMasterVariable, SameLengthReplacementKeepsTheRestOfTheBlockInPlace) {
+  std::string tail;
+  for (int i = 0; tail.size() < 40; ++i) tail += static_cast<char>('a' + i % 26);
+  MasterBlockFixture block("A=1|B=2||", 64, "\x01|C:\\P.EXE|" + tail);
+  std::string before(reinterpret_cast<char*>(block.Bytes()), 64);
+  EXPECT_TRUE(Set("a=9"));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(block.Bytes()), 64),
+            std::string("B=2\0A=9\0", 8) + before.substr(8));
+  EXPECT_TRUE(block.OutsideUntouched());
+}
+
 // Insertion pushes the block's tail up; what passes the end is lost and
 // nothing is written beyond it.
 TEST(SetMasterVariable, BytesPushedPastTheEndAreLost) {

@@ -75,22 +75,41 @@ TEST(HostExecute, FailedStartsGiveDosErrorCodes) {
 
 void Handler(int) {}
 
-TEST(HostExecute, ExchangeGivesTheStartDispositionsAndBack) {
+TEST(HostExecute, ChildrenGetTheStartDispositionsAndBatrunKeepsItsOwn) {
   Host host;
   struct sigaction handled {
-  }, previous, seen;
+  }, ignored{}, previousTerm, previousPipe, seen;
   handled.sa_handler = Handler;
-  sigaction(SIGTERM, &handled, &previous);
-  host.platform->ExchangeVectors();
-  sigaction(SIGTERM, nullptr, &seen);
-  EXPECT_EQ(seen.sa_handler, previous.sa_handler);
-  // The child finds SIGTERM as batrun found it, not batrun's handler.
-  EXPECT_EQ(host.Execute("/bin/sh", "/C kill -TERM $$"), kDosOk);
-  EXPECT_EQ(host.platform->ChildReturnCode(), 0x020F);
-  host.platform->ExchangeVectors();
-  sigaction(SIGTERM, nullptr, &seen);
-  EXPECT_EQ(seen.sa_handler, Handler);
-  sigaction(SIGTERM, &previous, nullptr);
+  ignored.sa_handler = SIG_IGN;
+  sigaction(SIGTERM, &handled, &previousTerm);  // caught by batrun
+  sigaction(SIGPIPE, &ignored, &previousPipe);  // ignored by batrun, not at its start
+  struct Case {
+    const char* command;
+    uint16_t word;
+  };
+  // A child that inherited SIGPIPE ignored, or SIGUSR1 blocked, would
+  // survive its own kill.
+  sigset_t usr1, previousMask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &usr1, &previousMask);
+  const Case cases[] = {
+      {"/C kill -TERM $$", 0x020F}, {"/C kill -PIPE $$", 0x020D}, {"/C kill -USR1 $$", 0x020A}};
+  for (const Case& c : cases) {
+    host.platform->ExchangeVectors();
+    sigaction(SIGTERM, nullptr, &seen);
+    EXPECT_EQ(seen.sa_handler, previousTerm.sa_handler);
+    EXPECT_EQ(host.Execute("/bin/sh", c.command), kDosOk);
+    EXPECT_EQ(host.platform->ChildReturnCode(), c.word) << c.command;
+    host.platform->ExchangeVectors();
+    sigaction(SIGTERM, nullptr, &seen);
+    EXPECT_EQ(seen.sa_handler, Handler);
+    sigaction(SIGPIPE, nullptr, &seen);
+    EXPECT_EQ(seen.sa_handler, SIG_IGN);
+  }
+  sigaction(SIGTERM, &previousTerm, nullptr);
+  sigaction(SIGPIPE, &previousPipe, nullptr);
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 }  // namespace

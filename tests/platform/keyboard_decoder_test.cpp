@@ -79,7 +79,10 @@ TEST(KeyboardDecoder, Utf8BecomesCodePageBytes) {
       EXPECT_EQ(key.key, c.byte) << c.utf8;
     }
   }
-  EXPECT_EQ(Decode("\xc3").consumed, 0u);  // the rest is still to come
+  EXPECT_EQ(Decode("\xc3").consumed, 0u);            // the rest is still to come
+  DecodedKey overlong = Decode("\xf0\x80\x80\x80");  // NUL in four bytes: no key at all
+  EXPECT_EQ(overlong.consumed, 4u);
+  EXPECT_FALSE(overlong.hasKey);
 }
 
 }  // namespace

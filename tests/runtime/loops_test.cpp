@@ -59,7 +59,7 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-TEST(JoinFoundPath, KeepsTheMasksDirectoryPartAndCutsTo67) {
+TEST(JoinFoundPath, KeepsTheMasksDirectoryPartAndCutsTo127) {
   struct Case {
     std::string mask, name, joined;
   };
@@ -68,10 +68,11 @@ TEST(JoinFoundPath, KeepsTheMasksDirectoryPartAndCutsTo67) {
       {"/tmp/x/*.txt", "a.txt", "/tmp/x/a.txt"},
       {"C:\\a/b\\c/*.*", "f", "C:\\a/b\\c/f"},
       {"*.TXT", "A.TXT", "A.TXT"},
-      {"/" + std::string(60, 'd') + "/*", "name.txt", ("/" + std::string(60, 'd') + "/name.")},
+      {"/" + std::string(60, 'd') + "/*", "name.txt", "/" + std::string(60, 'd') + "/name.txt"},
+      {"/" + std::string(120, 'd') + "/*", "name.txt", "/" + std::string(120, 'd') + "/name."},
   };
   for (const Case& c : cases) {
-    CountedString<67> joined;
+    CountedString<127> joined;
     JoinFoundPath(ByteView{reinterpret_cast<const uint8_t*>(c.mask.data()),
                            static_cast<uint16_t>(c.mask.size())},
                   ByteView{reinterpret_cast<const uint8_t*>(c.name.data()),
@@ -138,6 +139,23 @@ TEST(ForFiles, NestedLoopsKeepTheirOwnSearch) {
   const std::string w = directory.work + "/";
   EXPECT_EQ(result.standardOutput, Lines({w + "x.txt " + w + "p.dat", w + "x.txt " + w + "q.dat",
                                           w + "y.txt " + w + "p.dat", w + "y.txt " + w + "q.dat"}));
+}
+
+// A full path that would not fit the 67-character mask is not cut into a
+// pattern that matches other files: the mask as written is searched instead.
+TEST(ForFiles, AFullPathLongerThanTheMaskSearchesTheMaskAsWritten) {
+  TempDirectory directory;
+  const std::string deep = "a-directory-whose-name-alone-takes-more-than-forty-characters";
+  directory.File(deep + "/one.txt");
+  directory.File(deep + "/two.tmp");
+  ImageBytes image;
+  uint16_t exitAt = BeginForFiles(image, 'F', deep + "/*.txt");
+  image.Echo("%%F");
+  EndForFiles(image, exitAt);
+  image.End();
+  ASSERT_GT((directory.work + "/" + deep + "/*.txt").size(), 67u);
+  ProcessResult result = RunBatrun(directory, image.bytes);
+  EXPECT_EQ(result.standardOutput, Lines({deep + "/one.txt"}));
 }
 
 // A Goto out of the body stays in the pass's Activation: the pass ends at the
