@@ -58,9 +58,12 @@ bool Answer(const Listing& listing, std::string_view name, std::string& found) {
 
 }  // namespace
 
-bool FindNameIgnoringCase(const std::string& directory, std::string_view name, std::string& found) {
+bool FindNameIgnoringCase(const std::string& directory, std::string_view name, std::string& found,
+                          bool* isDirectory) {
   struct stat info;
-  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  bool directoryThere = stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (isDirectory != nullptr) *isDirectory = directoryThere;
+  if (!directoryThere) return false;
   auto kept = listings.find(directory);
   if (kept != listings.end() && kept->second.device == info.st_dev &&
       kept->second.inode == info.st_ino && Same(kept->second.changed, info.st_mtim) &&

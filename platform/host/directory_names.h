@@ -10,5 +10,7 @@
 
 // The entry of `directory` equal to `name` without regard to ASCII case, the
 // first in name order when several are ("." and ".." never). False when
-// there is none or the directory cannot be read.
-bool FindNameIgnoringCase(const std::string& directory, std::string_view name, std::string& found);
+// there is none or the directory cannot be read. `isDirectory`, when given,
+// tells whether `directory` exists as a directory.
+bool FindNameIgnoringCase(const std::string& directory, std::string_view name, std::string& found,
+                          bool* isDirectory = nullptr);

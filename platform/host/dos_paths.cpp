@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -113,9 +114,51 @@ void SplitAtLastDot(std::string_view text, std::string_view& base, std::string_v
   }
 }
 
+// The common cases answered with a few stats instead of one per component:
+// the path exists as written, or the deepest directory of it that exists as
+// written is followed by names that are not there in any case (a path
+// search asks for many such names), or by one that is there in another case.
+// False when the walk is needed; `exists` tells whether the result is on disk.
+bool QuickHostPath(std::vector<std::string> components, size_t floor,
+                   const std::vector<std::string>& written, std::string& result, bool& exists) {
+  for (const std::string& component : written) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (components.size() > floor) components.pop_back();
+      continue;
+    }
+    components.push_back(component);
+  }
+  result = JoinComponents(components);
+  struct stat info;
+  exists = lstat(result.c_str(), &info) == 0;
+  if (exists) return true;
+  if (errno != ENOENT && errno != ENOTDIR) return false;
+  for (size_t present = components.size(); present-- > 0;) {
+    std::string directory = JoinComponents(std::vector<std::string>(
+        components.begin(), components.begin() + static_cast<long>(present)));
+    std::string found;
+    bool isDirectory = false;
+    bool matched = FindNameIgnoringCase(directory, components[present], found, &isDirectory);
+    if (!isDirectory) continue;
+    if (!matched) return true;
+    if (present + 1 != components.size()) return false;
+    result = directory == "/" ? "/" + found : directory + "/" + found;
+    exists = true;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string HostPath(ByteView dosPath) {
+  bool mayExist;
+  return HostPath(dosPath, &mayExist);
+}
+
+std::string HostPath(ByteView dosPath, bool* mayExist) {
+  *mayExist = true;
   std::string_view path = DosText(dosPath);
   if (path.empty()) return {};
   std::vector<std::string> components;
@@ -133,9 +176,17 @@ std::string HostPath(ByteView dosPath) {
     components = CurrentDirectory();
   }
 
+  std::vector<std::string> written = SplitComponents(path);
+  std::string quick;
+  bool exists = true;
+  if (QuickHostPath(components, floor, written, quick, exists)) {
+    *mayExist = exists;
+    return quick;
+  }
+
   // Components past `existing` are not on disk; the rest is kept as written.
   size_t existing = components.size();
-  for (std::string& component : SplitComponents(path)) {
+  for (std::string& component : written) {
     if (component == ".") continue;
     if (component == "..") {
       if (components.size() > floor) components.pop_back();

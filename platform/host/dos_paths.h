@@ -24,6 +24,8 @@
 // The absolute host path a DOS path names, each existing component as it
 // stands on disk. Empty when the path is empty.
 std::string HostPath(ByteView dosPath);
+// The same; `mayExist` is false when the path is known not to be on disk.
+std::string HostPath(ByteView dosPath, bool* mayExist);
 
 // Whether a file name matches a DOS wildcard pattern, without regard to case.
 // Name and pattern are split at their last dot into a base and an extension

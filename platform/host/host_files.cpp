@@ -172,7 +172,9 @@ DosResult HostPlatform::DeviceInformation(uint16_t handle) {
 
 DosResult HostPlatform::GetFileAttributes(ByteView path) {
   struct stat info;
-  std::string hostPath = HostPath(path);
+  bool mayExist = true;
+  std::string hostPath = HostPath(path, &mayExist);
+  if (!mayExist) return DosResult{0, kDosFileNotFound};
   if (stat(hostPath.c_str(), &info) != 0) return DosResult{0, DosErrorOf(errno)};
   uint16_t attributes = kAttrArchive;
   if (S_ISDIR(info.st_mode)) attributes = kAttrDirectory;
