@@ -55,39 +55,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, unsigned mode,
-                         std::string& error) {
-  std::string temporary = path + ".tmp-XXXXXX";
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = std::strerror(errno);
-      close(fd);
-      unlink(name.data());
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  mode_t mask = umask(0);
-  umask(mask);
-  if (fchmod(fd, static_cast<mode_t>(mode) & ~mask) != 0 || close(fd) != 0 ||
-      rename(name.data(), path.c_str()) != 0) {
-    error = std::strerror(errno);
-    unlink(name.data());
-    return false;
-  }
-  return true;
-}
-
 std::string AbsolutePath(const std::string& path) {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) != nullptr) return resolved;

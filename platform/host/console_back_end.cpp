@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "platform/code_page.h"
+#include "platform/host/atomic_file.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_platform.h"
 
@@ -162,20 +163,10 @@ void WriteScreenFile(const ScreenBuffer& screen, const std::string& path) {
     }
     text += '\n';
   }
-  // Written beside and renamed: the file is complete or absent.
-  std::string temporary = path + ".tmp" + std::to_string(getpid());
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  bool ok = file != nullptr;
-  if (ok) {
-    ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fclose(file) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-  }
-  if (!ok) {
+  std::string error;
+  if (!WriteFileAtomically(path, text, 0644, error))
     std::fprintf(stderr, "batrun: BATRUN_SCREEN: cannot write %s: %s\n", path.c_str(),
-                 std::strerror(errno));
-    std::remove(temporary.c_str());
-  }
+                 error.c_str());
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <map>
 
+#include "platform/host/atomic_file.h"
+
 namespace {
 
 struct Entry {
@@ -157,34 +159,7 @@ bool AppendEnvironmentExport(const std::string& path, const std::string& stateme
   }
   content += statements;
 
-  std::string temporary = path + ".XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  size_t written = 0;
-  while (written < content.size()) {
-    ssize_t n = write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  bool ok = written == content.size();
-  int savedErrno = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    savedErrno = errno;
-  }
-  if (!ok) {
-    unlink(temporary.c_str());
-    error = std::strerror(savedErrno != 0 ? savedErrno : EIO);
-  }
-  return ok;
+  return WriteFileAtomically(path, content, 0600, error);
 }
 
 void ExportEnvironment(DosMemory& memory) {
