@@ -21,6 +21,9 @@ start_shell() {
   printf 'set -g status off\nset -g escape-time 0\n' > "$work/tmux.conf"
   tmux -L "$socket" -f "$work/tmux.conf" new-session -d -s t -x 80 -y 25 \
     "env -i PATH=$PATH HOME=$work TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
+  # Keys typed before the shell reads its terminal would be echoed by the
+  # terminal driver instead: wait for the prompt.
+  wait_for '^\$'
 }
 
 # Runs a command line in the pane's shell: the terminal's settings before and
