@@ -16,7 +16,9 @@ void PutWord(DosMemory& memory, uint16_t segment, uint16_t offset, uint16_t valu
   at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-uint16_t Paragraphs(uint32_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
+uint16_t Paragraphs(uint32_t bytes) {
+  return static_cast<uint16_t>((bytes + 15) / 16);
+}
 
 bool IsComspec(const std::string& entry) {
   return entry.size() >= 8 && entry.compare(0, 8, "COMSPEC=") == 0;
@@ -40,8 +42,8 @@ void WriteControlBlock(DosMemory& memory, uint16_t segment, uint8_t type, uint16
   PutWord(memory, segment, 3, paragraphs);
 }
 
-void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries,
-                    uint16_t room, const std::string& programPath) {
+void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries, uint16_t room,
+                    const std::string& programPath) {
   if (!memory.untouched) std::memset(memory.bytes.data(), 0, memory.bytes.size());
   memory.untouched = false;
   memory.overflow.clear();
@@ -99,8 +101,8 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
 
   std::string list;
   for (const std::string& entry : entries) list += entry + '\0';
-  uint32_t blockBytes = std::min<uint32_t>(static_cast<uint32_t>(list.size()) + 1 + room,
-                                           kMaxEnvironmentBlock);
+  uint32_t blockBytes =
+      std::min<uint32_t>(static_cast<uint32_t>(list.size()) + 1 + room, kMaxEnvironmentBlock);
   if (blockBytes < list.size() + 1) blockBytes = static_cast<uint32_t>(list.size()) + 1;
 
   // DOS's own block, then the interpreter's PSP, then its environment.
@@ -114,9 +116,9 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
   uint16_t masterParagraphs = Paragraphs(blockBytes);
   if (masterParagraphs > kMaxEnvironmentBlock / 16) masterParagraphs = kMaxEnvironmentBlock / 16;
   WriteControlBlock(memory, m, 'M', memory.interpreterPsp, masterParagraphs);
-  std::memcpy(DosMemoryAt(memory, memory.interpreterEnvironment, 0,
-                          static_cast<uint16_t>(list.size())),
-              list.data(), list.size());
+  std::memcpy(
+      DosMemoryAt(memory, memory.interpreterEnvironment, 0, static_cast<uint16_t>(list.size())),
+      list.data(), list.size());
   PutWord(memory, memory.interpreterPsp, 0x2C, memory.interpreterEnvironment);
   m = static_cast<uint16_t>(m + masterParagraphs + 1);
 
@@ -147,19 +149,46 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
   memory.masterAtStart.assign(master, master + masterParagraphs * 16);
 }
 
+namespace {
+
+// The block at `segment` within the size its control block gives (at most
+// 32,768 bytes); nullptr when it lies outside memory.
+uint8_t* EnvironmentBlockAt(DosMemory& memory, uint16_t segment, uint32_t& size) {
+  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, 16);
+  if (control == nullptr) return nullptr;
+  size = static_cast<uint32_t>(control[3] | (control[4] << 8)) * 16;
+  if (size > kMaxEnvironmentBlock) size = kMaxEnvironmentBlock;
+  return DosMemoryAt(memory, segment, 0, static_cast<uint16_t>(size));
+}
+
+}  // namespace
+
 std::vector<std::string> EnvironmentEntries(DosMemory& memory, uint16_t segment) {
   std::vector<std::string> entries;
-  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, 16);
-  if (control == nullptr) return entries;
-  uint32_t size = static_cast<uint32_t>(control[3] | (control[4] << 8)) * 16;
-  if (size > kMaxEnvironmentBlock) size = kMaxEnvironmentBlock;
-  uint8_t* block = DosMemoryAt(memory, segment, 0, static_cast<uint16_t>(size));
+  uint32_t size = 0;
+  uint8_t* block = EnvironmentBlockAt(memory, segment, size);
   if (block == nullptr) return entries;
   uint32_t i = 0;
   while (i < size && block[i] != 0) {
     uint32_t start = i;
     while (i < size && block[i] != 0) ++i;
     entries.emplace_back(reinterpret_cast<char*>(block + start), i - start);
+    ++i;
+  }
+  return entries;
+}
+
+std::vector<char*> EnvironmentPointers(DosMemory& memory, uint16_t segment) {
+  std::vector<char*> entries;
+  uint32_t size = 0;
+  uint8_t* block = EnvironmentBlockAt(memory, segment, size);
+  if (block == nullptr) return entries;
+  uint32_t i = 0;
+  while (i < size && block[i] != 0) {
+    char* entry = reinterpret_cast<char*>(block + i);
+    i += static_cast<uint32_t>(strnlen(entry, size - i));
+    if (i == size) break;  // an entry without its NUL inside the block
+    entries.push_back(entry);
     ++i;
   }
   return entries;

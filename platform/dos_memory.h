@@ -81,3 +81,6 @@ void WriteControlBlock(DosMemory& memory, uint16_t segment, uint8_t type, uint16
 // The entries ("NAME=value") of the environment block at `segment`, up to its
 // empty entry, read within the block's size as its control block gives it.
 std::vector<std::string> EnvironmentEntries(DosMemory& memory, uint16_t segment);
+// The same entries as pointers into the block, each ending in its NUL there
+// (an entry whose NUL would lie past the block is left out).
+std::vector<char*> EnvironmentPointers(DosMemory& memory, uint16_t segment);

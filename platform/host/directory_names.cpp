@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -27,6 +28,7 @@ struct Listing {
   struct timespec changed;                             // st_mtim
   struct timespec attribute;                           // st_ctim
   std::unordered_map<std::string, std::string> names;  // folded -> first in name order
+  std::unordered_set<std::string> exact;               // every name as it stands
 };
 
 std::unordered_map<std::string, Listing> listings;
@@ -39,9 +41,11 @@ bool Read(const std::string& directory, Listing& listing) {
   DIR* stream = opendir(directory.c_str());
   if (stream == nullptr) return false;
   listing.names.clear();
+  listing.exact.clear();
   while (const dirent* entry = readdir(stream)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
+    listing.exact.emplace(name);
     auto [at, added] = listing.names.try_emplace(Folded(name), name);
     if (!added && name < at->second) at->second = name;
   }
@@ -56,6 +60,40 @@ bool Answer(const Listing& listing, std::string_view name, std::string& found) {
   return true;
 }
 
+bool Fresh(const Listing& listing, const struct stat& info) {
+  return listing.device == info.st_dev && listing.inode == info.st_ino &&
+         Same(listing.changed, info.st_mtim) && Same(listing.attribute, info.st_ctim);
+}
+
+bool Settled(const struct stat& info) {
+  time_t now = time(nullptr);
+  return info.st_mtim.tv_sec + kSettledSeconds < now && info.st_ctim.tv_sec + kSettledSeconds < now;
+}
+
+// The listing of `directory` (stat'ed as `info`): the one kept when it is
+// still fresh, else read anew and kept when the directory has settled.
+// nullptr when the directory cannot be read, or when `readUnsettled` is false
+// and it would have to be read without being kept.
+const Listing* ListingOf(const std::string& directory, const struct stat& info,
+                         bool readUnsettled) {
+  auto kept = listings.find(directory);
+  if (kept != listings.end() && Fresh(kept->second, info)) return &kept->second;
+  bool settled = Settled(info);
+  if (!settled && !readUnsettled) return nullptr;
+  static Listing unsettled;
+  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}};
+  if (!Read(directory, listing)) return nullptr;
+  if (!settled) {
+    if (kept != listings.end()) listings.erase(kept);
+    unsettled = std::move(listing);
+    return &unsettled;
+  }
+  if (listings.size() >= kMaxListings) listings.clear();
+  Listing& stored = listings[directory];
+  stored = std::move(listing);
+  return &stored;
+}
+
 }  // namespace
 
 bool FindNameIgnoringCase(const std::string& directory, std::string_view name, std::string& found,
@@ -64,22 +102,19 @@ bool FindNameIgnoringCase(const std::string& directory, std::string_view name, s
   bool directoryThere = stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   if (isDirectory != nullptr) *isDirectory = directoryThere;
   if (!directoryThere) return false;
-  auto kept = listings.find(directory);
-  if (kept != listings.end() && kept->second.device == info.st_dev &&
-      kept->second.inode == info.st_ino && Same(kept->second.changed, info.st_mtim) &&
-      Same(kept->second.attribute, info.st_ctim))
-    return Answer(kept->second, name, found);
+  const Listing* listing = ListingOf(directory, info, true);
+  return listing != nullptr && Answer(*listing, name, found);
+}
 
-  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}};
-  if (!Read(directory, listing)) return false;
-  bool settled = info.st_mtim.tv_sec + kSettledSeconds < time(nullptr) &&
-                 info.st_ctim.tv_sec + kSettledSeconds < time(nullptr);
-  bool result = Answer(listing, name, found);
-  if (settled) {
-    if (listings.size() >= kMaxListings) listings.clear();
-    listings[directory] = std::move(listing);
-  } else if (kept != listings.end()) {
-    listings.erase(kept);
+NameLookup LookUpName(const std::string& directory, std::string_view name, std::string& found) {
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return NameLookup::NotADirectory;
+  const Listing* listing = ListingOf(directory, info, false);
+  if (listing == nullptr) return NameLookup::Unknown;
+  if (listing->exact.count(std::string(name)) != 0) {
+    found = name;
+    return NameLookup::Present;
   }
-  return result;
+  return Answer(*listing, name, found) ? NameLookup::Present : NameLookup::Absent;
 }

@@ -14,3 +14,15 @@
 // tells whether `directory` exists as a directory.
 bool FindNameIgnoringCase(const std::string& directory, std::string_view name, std::string& found,
                           bool* isDirectory = nullptr);
+
+enum class NameLookup {
+  NotADirectory,  // `directory` is not there as a directory
+  Unknown,        // it changed too recently to keep its listing: ask the disk
+  Absent,         // no entry of that name in any case
+  Present,        // `found` holds the entry: the name as written when it is
+                  // there so, else the first in name order without regard to case
+};
+
+// Answers from the kept listing when it is fresh, reading and keeping one
+// when the directory has settled; never reads a directory it cannot keep.
+NameLookup LookUpName(const std::string& directory, std::string_view name, std::string& found);

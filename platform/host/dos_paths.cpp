@@ -114,38 +114,69 @@ void SplitAtLastDot(std::string_view text, std::string_view& base, std::string_v
   }
 }
 
-// The common cases answered with a few stats instead of one per component:
-// the path exists as written, or the deepest directory of it that exists as
-// written is followed by names that are not there in any case (a path
-// search asks for many such names), or by one that is there in another case.
-// False when the walk is needed; `exists` tells whether the result is on disk.
-bool QuickHostPath(std::vector<std::string> components, size_t floor,
-                   const std::vector<std::string>& written, std::string& result, bool& exists) {
-  for (const std::string& component : written) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (components.size() > floor) components.pop_back();
-      continue;
-    }
-    components.push_back(component);
+std::string Within(const std::string& directory, const std::string& name) {
+  std::string joined = directory;
+  if (joined != "/") joined += '/';
+  joined += name;
+  return joined;
+}
+
+// Appends the components written to `result` (an absolute host directory, or
+// empty for the root), a "/" before each. False when one is "." or "..":
+// those are resolved by the walk.
+bool AppendLexically(std::string_view path, std::string& result) {
+  size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && IsSeparator(path[i])) ++i;
+    size_t start = i;
+    while (i < path.size() && !IsSeparator(path[i])) ++i;
+    std::string_view component = path.substr(start, i - start);
+    if (component.empty()) break;
+    if (component == "." || component == "..") return false;
+    result += '/';
+    result += component;
   }
-  result = JoinComponents(components);
+  if (result.empty()) result.push_back('/');
+  return true;
+}
+
+// The common cases answered with a stat or two instead of one per
+// component. The directory that holds the path's last name is asked first:
+// its kept listing tells at once whether that name is there, in which case
+// (a path search asks for many names that are not). A directory changed too
+// recently to keep its listing is left to lstat. When that directory is not
+// there, the deepest one that is tells whether anything below it can be.
+// False when the walk is needed; `exists` tells whether the result is on disk.
+bool QuickHostPath(std::string& result, bool& exists) {
+  exists = true;
+  if (result == "/") return true;
+  size_t slash = result.rfind('/');
+  std::string directory = slash == 0 ? "/" : result.substr(0, slash);
+  std::string name = result.substr(slash + 1);
+  std::string found;
   struct stat info;
-  exists = lstat(result.c_str(), &info) == 0;
-  if (exists) return true;
-  if (errno != ENOENT && errno != ENOTDIR) return false;
-  for (size_t present = components.size(); present-- > 0;) {
-    std::string directory = JoinComponents(std::vector<std::string>(
-        components.begin(), components.begin() + static_cast<long>(present)));
-    std::string found;
+  switch (LookUpName(directory, name, found)) {
+    case NameLookup::Present: result = Within(directory, found); return true;
+    case NameLookup::Absent: exists = false; return true;
+    case NameLookup::Unknown:
+      if (lstat(result.c_str(), &info) == 0) return true;
+      if (errno != ENOENT) return false;
+      exists = FindNameIgnoringCase(directory, name, found);
+      if (exists) result = Within(directory, found);
+      return true;
+    case NameLookup::NotADirectory: break;
+  }
+  while (directory != "/") {
+    slash = directory.rfind('/');
+    std::string parent = slash == 0 ? "/" : directory.substr(0, slash);
     bool isDirectory = false;
-    bool matched = FindNameIgnoringCase(directory, components[present], found, &isDirectory);
-    if (!isDirectory) continue;
-    if (!matched) return true;
-    if (present + 1 != components.size()) return false;
-    result = directory == "/" ? "/" + found : directory + "/" + found;
-    exists = true;
-    return true;
+    bool matched = FindNameIgnoringCase(parent, directory.substr(slash + 1), found, &isDirectory);
+    if (isDirectory) {
+      if (matched) return false;  // there in another case, or not a directory: walk
+      exists = false;
+      return true;
+    }
+    directory = parent;
   }
   return false;
 }
@@ -161,6 +192,16 @@ std::string HostPath(ByteView dosPath, bool* mayExist) {
   *mayExist = true;
   std::string_view path = DosText(dosPath);
   if (path.empty()) return {};
+  if (!HasDrivePrefix(path)) {
+    std::string quick;
+    if (!IsSeparator(path[0])) quick = JoinComponents(CurrentDirectory());
+    bool exists = true;
+    if (AppendLexically(path, quick) && QuickHostPath(quick, exists)) {
+      *mayExist = exists;
+      return quick;
+    }
+  }
+
   std::vector<std::string> components;
   size_t floor = 0;  // components ".." may not remove: the drive's root
   if (HasDrivePrefix(path)) {
@@ -177,12 +218,6 @@ std::string HostPath(ByteView dosPath, bool* mayExist) {
   }
 
   std::vector<std::string> written = SplitComponents(path);
-  std::string quick;
-  bool exists = true;
-  if (QuickHostPath(components, floor, written, quick, exists)) {
-    *mayExist = exists;
-    return quick;
-  }
 
   // Components past `existing` are not on disk; the rest is kept as written.
   size_t existing = components.size();
@@ -207,6 +242,7 @@ std::string HostPath(ByteView dosPath, bool* mayExist) {
     }
     components.push_back(std::move(component));
   }
+  *mayExist = existing == components.size();
   return JoinComponents(components);
 }
 

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -61,12 +60,17 @@ constexpr int kLibraryFlags = 0x04000000;
 constexpr int kLibraryFlags = 0;
 #endif
 
-// Compared signal by signal: the C library leaves the bytes of a reported
-// mask beyond the kernel's own undefined.
+// Only the kernel's part of a reported mask is compared: the C library
+// leaves the bytes beyond it undefined. On Linux that part is the first
+// (_NSIG - 1) / 8 bytes, one bit a signal; elsewhere signal by signal.
 bool SameMask(const sigset_t& a, const sigset_t& b) {
-  for (int s = 1; s <= SIGRTMAX; ++s)
+#if defined(__linux__) && defined(_NSIG)
+  return std::memcmp(&a, &b, (_NSIG - 1) / 8) == 0;
+#else
+  for (int s = 1, last = SIGRTMAX; s <= last; ++s)
     if (sigismember(&a, s) != sigismember(&b, s)) return false;
   return true;
+#endif
 }
 
 bool SameAction(const struct sigaction& a, const struct sigaction& b) {
@@ -130,19 +134,26 @@ std::vector<std::string> ChildArguments(const std::string& path, ByteView tail) 
   return arguments;
 }
 
-std::string NameOf(const std::string& entry) {
-  return entry.substr(0, entry.find('='));
-}
-
 // The block's entries, then the host variables that did not fit into the
 // master block, unless the block now has a variable of that name.
-std::vector<std::string> ChildEnvironment(DosMemory& memory, uint16_t segment) {
-  std::vector<std::string> entries = EnvironmentEntries(memory, segment);
-  std::set<std::string> names;
-  for (const std::string& entry : entries) names.insert(NameOf(entry));
-  for (const std::string& entry : memory.overflow)
-    if (names.count(NameOf(entry)) == 0) entries.push_back(entry);
-  return entries;
+bool SameName(const char* entry, const std::string& other) {
+  size_t length = other.find('=');
+  if (length == std::string::npos) length = other.size();
+  return std::strncmp(entry, other.data(), length) == 0 && entry[length] == '=';
+}
+
+// The child's environment: the block's entries, pointed at where they lie,
+// then the host variables that did not fit, unless the block has the name.
+std::vector<char*> ChildEnvironment(DosMemory& memory, uint16_t segment) {
+  std::vector<char*> pointers = EnvironmentPointers(memory, segment);
+  size_t inBlock = pointers.size();
+  for (std::string& entry : memory.overflow) {
+    bool shadowed = false;
+    for (size_t i = 0; i < inBlock && !shadowed; ++i) shadowed = SameName(pointers[i], entry);
+    if (!shadowed) pointers.push_back(entry.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
@@ -242,12 +253,11 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
   std::string path = HostPath(program);
   std::vector<std::string> arguments =
       ChildArguments(path, ByteView{commandTail + 1, commandTail[0]});
-  std::vector<std::string> environment = ChildEnvironment(memory, environmentSegment);
   // The changes so far go to the export first: a child batrun appends its
   // own after them, in the order they happened.
   ExportEnvironment(memory);
   std::vector<char*> argv = Pointers(arguments);
-  std::vector<char*> envp = Pointers(environment);
+  std::vector<char*> envp = ChildEnvironment(memory, environmentSegment);
 
   ChildStart start{path.c_str(), argv.data(), envp.data(), 0};
   pid_t pid = StartChild(start);

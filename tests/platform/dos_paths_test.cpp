@@ -2,6 +2,9 @@
 #include "platform/host/dos_paths.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -92,6 +95,35 @@ TEST_F(DosPathsTest, ResolvesSeparatorsDotsAndCaseAsOnDisk) {
   EXPECT_EQ(Host("c:docs"), w + "/Docs");             // drive-relative: the current directory
   EXPECT_EQ(Host(""), "");
   EXPECT_EQ(Host(std::string("docs\\report.txt\0\\..\\x", 21)), w + "/Docs/Report.TXT");
+}
+
+// Directories that have not changed for a while answer from their kept
+// listing: the same paths as a fresh directory gives, and names that are not
+// there are known to be absent.
+TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
+  directory.File("Docs/Report.TXT");
+  directory.File("Docs/abc");
+  directory.File("Docs/Abc");
+  // A listing is kept only once the directory's times are two seconds old.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const std::string& w = directory.work;
+  for (int pass = 0; pass < 2; ++pass) {  // the first reads and keeps, the second answers
+    EXPECT_EQ(Host("docs\\report.txt"), w + "/Docs/Report.TXT");
+    EXPECT_EQ(Host("docs\\ABC"), w + "/Docs/Abc");
+    EXPECT_EQ(Host("docs\\abc"), w + "/Docs/abc");
+    bool mayExist = true;
+    EXPECT_EQ(HostPath(View("docs\\NEW.COM"), &mayExist), w + "/Docs/NEW.COM");
+    EXPECT_FALSE(mayExist);
+    EXPECT_EQ(HostPath(View("docs\\missing\\NEW.COM"), &mayExist), w + "/Docs/missing/NEW.COM");
+    EXPECT_FALSE(mayExist);
+    EXPECT_EQ(HostPath(View("docs\\abc"), &mayExist), w + "/Docs/abc");
+    EXPECT_TRUE(mayExist);
+  }
+  // A change is seen at once: the listing is no longer fresh.
+  directory.File("Docs/new.com");
+  bool mayExist = false;
+  EXPECT_EQ(HostPath(View("docs\\NEW.COM"), &mayExist), w + "/Docs/new.com");
+  EXPECT_TRUE(mayExist);
 }
 
 TEST_F(DosPathsTest, DriveVariableNamesTheDrivesRoot) {
