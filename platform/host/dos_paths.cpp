@@ -65,6 +65,14 @@ std::vector<std::string> CurrentDirectory() {
   return SplitComponents(buffer);
 }
 
+// The current directory as a base for AppendLexically: empty for the root
+// (and when it cannot be read, as CurrentDirectory gives the root then).
+std::string CurrentDirectoryBase() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr || std::string_view(buffer) == "/") return {};
+  return buffer;
+}
+
 // The directory drive `letter` stands for, canonical, as components.
 std::vector<std::string> DriveRoot(char letter) {
   std::string variable = "BATRUN_DRIVE_";
@@ -194,7 +202,7 @@ std::string HostPath(ByteView dosPath, bool* mayExist) {
   if (path.empty()) return {};
   if (!HasDrivePrefix(path)) {
     std::string quick;
-    if (!IsSeparator(path[0])) quick = JoinComponents(CurrentDirectory());
+    if (!IsSeparator(path[0])) quick = CurrentDirectoryBase();
     bool exists = true;
     if (AppendLexically(path, quick) && QuickHostPath(quick, exists)) {
       *mayExist = exists;

@@ -126,6 +126,12 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
   EXPECT_TRUE(mayExist);
 }
 
+TEST_F(DosPathsTest, RelativePathsInTheRootDirectoryHaveOneSeparator) {
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(Host("tmp"), "/tmp");
+  EXPECT_EQ(Host("no-such-name-here"), "/no-such-name-here");
+}
+
 TEST_F(DosPathsTest, DriveVariableNamesTheDrivesRoot) {
   directory.File("drive/Games/x.exe");
   setenv("BATRUN_DRIVE_D", (directory.work + "/drive").c_str(), 1);
