@@ -5,9 +5,13 @@
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
 
-void ClearEol(Activation&) { ClearToWindowEdge(); }
+void ClearEol(Activation&) {
+  ClearToWindowEdge();
+}
 
-void ClearScreen(Activation&) { ClearConsoleWindow(); }
+void ClearScreen(Activation&) {
+  ClearConsoleWindow();
+}
 
 void Color(Activation& a) {
   uint8_t foreground = ReadScriptByte(a);

@@ -3,7 +3,9 @@
 #include "runtime/script_image.h"
 #include "variables/expand_text.h"
 
-uint8_t ReadScriptByte(Activation& a) { return ScriptImage[a.pc++]; }
+uint8_t ReadScriptByte(Activation& a) {
+  return ScriptImage[a.pc++];
+}
 
 uint16_t ReadScriptWord(Activation& a) {
   uint8_t low = ScriptImage[a.pc++];

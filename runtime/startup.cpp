@@ -14,7 +14,9 @@
 
 namespace {
 
-bool IsArgumentSeparator(uint8_t c) { return c <= 32; }
+bool IsArgumentSeparator(uint8_t c) {
+  return c <= 32;
+}
 
 // Argument 0: the program's path, which DOS writes behind the environment
 // block: after the empty entry, a count word, then the path and a NUL.

@@ -110,5 +110,9 @@ uint16_t HostPlatform::ReleaseBlock(uint16_t segment) {
   return kDosOk;
 }
 
-void* HostPlatform::AllocateHeapBlock(uint16_t size) { return std::malloc(size); }
-void HostPlatform::ReleaseHeapBlock(void* block, uint16_t) { std::free(block); }
+void* HostPlatform::AllocateHeapBlock(uint16_t size) {
+  return std::malloc(size);
+}
+void HostPlatform::ReleaseHeapBlock(void* block, uint16_t) {
+  std::free(block);
+}
