@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/dos_layout.h"
+
 namespace {
 
 uint32_t Little32(const uint8_t* at) {
@@ -14,7 +16,7 @@ uint32_t Little32(const uint8_t* at) {
 }
 
 uint16_t Little16(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  return LoadWord(bytes.data() + at);
 }
 
 bool HasTrailer(const std::vector<uint8_t>& bytes) {
