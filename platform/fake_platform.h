@@ -30,11 +30,11 @@ struct FakePlatform : DosPlatform {
   std::deque<uint16_t> keys;  // character in the low byte, scan code high
   DosDate date{1999, 3, 5, 5};
   DosTime time{12, 30, 0, 0};
-  uint64_t stepBudget = 100000;   // instructions before a run is stopped
-  uint32_t heapLimit = 0x10000;   // bytes of variable text the heap holds
+  uint64_t stepBudget = 100000;  // instructions before a run is stopped
+  uint32_t heapLimit = 0x10000;  // bytes of variable text the heap holds
   uint16_t childReturnCode = 0;
   uint16_t executeResult = kDosFileNotFound;  // what Execute returns
-  FarAddress vector2E{0, 0};  // {0,0}: the IRET that the memory builder places
+  FarAddress vector2E{0, 0};                  // {0,0}: the IRET that the memory builder places
   // Reshapes the memory after it is built and before the script starts, for
   // chains the host never builds (no master environment, odd block sizes).
   std::function<void(DosMemory&)> shapeMemory;

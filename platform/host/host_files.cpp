@@ -9,8 +9,8 @@
 
 #include "platform/host/dos_devices.h"
 #include "platform/host/dos_paths.h"
-#include "platform/host/terminal_line_input.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/terminal_line_input.h"
 
 namespace {
 

@@ -2,14 +2,13 @@
 #include "platform/host/dos_paths.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/host_platform.h"
