@@ -93,6 +93,10 @@ bool SetMasterVariable(ByteView text) {
 
   CountedString<255> copy;
   copy.Assign(text);
+  // An entry ends at its first NUL: what follows must not become an entry.
+  const void* nul = memchr(copy.text, 0, copy.length);
+  if (nul != nullptr)
+    copy.length = static_cast<uint8_t>(static_cast<const uint8_t*>(nul) - copy.text);
   uint16_t e = 0;  // the count of NAME and its "="
   while (e < copy.length && copy.text[e] != '=') ++e;
   // A text without "=" names no variable: nothing to change, nothing refused.

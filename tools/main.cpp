@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ std::string OwnExecutable(const char* argv0) {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n > 0) return std::string(path, static_cast<size_t>(n));
-  return AbsolutePath(argv0);
+  return ProgramFileFromArgv0(argv0, std::getenv("PATH"));
 }
 
 [[noreturn]] void RunImage(const std::vector<uint8_t>& image,
@@ -197,12 +198,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string self = OwnExecutable(argv[0]);
   std::vector<uint8_t> image;
-  switch (FindEmbeddedScript(self, image)) {
+  std::string error;
+  switch (FindEmbeddedScript(self, image, error)) {
     case EmbeddedScript::Found: RunImage(image, args, self);
     case EmbeddedScript::Damaged:
-      return Fail(
-          self,
-          "the appended script is damaged (its trailer names more bytes than the file holds)");
+      return Fail(self, "the appended script is damaged (its trailer or its check does not hold)");
+    case EmbeddedScript::Unreadable:
+      return Fail(self, "cannot read this program's own file to find its script: " + error);
     case EmbeddedScript::None: break;
   }
   return FrontEnd(args, argv[0]);

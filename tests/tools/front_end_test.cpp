@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,50 @@ TEST_F(FrontEnd, BadImagesGetOneLineNamingTheFile) {
   ProgramResult r = Program("damaged", {"x"});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_TRUE(OneLineNaming(r, "damaged")) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// A packed program whose bytes changed, or that was cut short, says it is
+// damaged; it never runs other bytes as its script or acts as plain batrun.
+TEST_F(FrontEnd, DamagedPackedProgramsSaySo) {
+  Write("params.img", ParameterImage());
+  ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
+  const std::vector<uint8_t> good = Read("prog");
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> change;
+  } cases[] = {
+      {"a changed image byte", [](std::vector<uint8_t>& p) { p[p.size() - 20] ^= 1; }},
+      {"a shorter length", [](std::vector<uint8_t>& p) { p[p.size() - 15] += 1; }},
+      {"cut inside the trailer", [](std::vector<uint8_t>& p) { p.resize(p.size() - 5); }},
+      {"cut inside the image", [](std::vector<uint8_t>& p) { p.resize(p.size() - 20); }},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    c.change(bytes);
+    Write("damaged", bytes);
+    chmod(Path("damaged").c_str(), 0755);
+    ProgramResult r = Program("damaged", {"x"});
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    EXPECT_TRUE(OneLineNaming(r, "damaged")) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+}
+
+// A packed program another user may run but not read (mode 0711) cannot
+// find its script: it says so instead of acting as the front end.
+TEST_F(FrontEnd, UnreadableProgramSaysSo) {
+  if (geteuid() != 0 || system("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  Write("params.img", ParameterImage());
+  ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
+  chmod(dir.c_str(), 0711);
+  chmod(Path("prog").c_str(), 0711);
+  ProgramResult r = RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                "--clear-groups", Path("prog"), "run", "params.img"},
+                               env, "/");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(OneLineNaming(r, "prog")) << r.err;
   EXPECT_EQ(r.out, "");
 }
 
