@@ -4,7 +4,9 @@
 // and the three structured forms (ForFiles, Count and Menu blocks).
 #include "tools/assembler.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "platform/code_page.h"
@@ -63,6 +65,7 @@ struct OpenBlock {
   size_t itemCountAt;                       // Menu: the item-count byte to patch
   size_t items = 0;                         // Menu: items so far
   uint8_t column_ = 0, row = 0, width = 0;  // Menu: the box, for the fit warning
+  bool failed = false;  // an error was reported in it: the rest of it reports nothing
 };
 
 struct Fixup {
@@ -86,16 +89,24 @@ class Assembler {
 
  private:
   // Messages.
+  // After the first error in a block, the rest of the block is still
+  // assembled (so its closer matches) but reports nothing: what follows an
+  // error there is mostly its consequence.
   bool Error(int column, const std::string& what) {
     Report(line_, column, what);
     failed_ = true;
+    lineFailed_ = true;
+    if (!blocks_.empty()) blocks_.back().failed = true;
     return false;
   }
   void Warning(int column, const std::string& what) { Report(line_, column, "warning: " + what); }
   void Report(int line, int column, const std::string& what) {
+    for (const OpenBlock& open : blocks_)
+      if (open.failed) return;
     messages_.push_back(fileName_ + ":" + std::to_string(line) + ":" + std::to_string(column) +
                         ": " + what);
   }
+  void FailedLine(const std::string& text);
 
   bool Tokenize(const std::string& text);
   bool TokenAt(const std::string& text, size_t& i);
@@ -138,6 +149,9 @@ class Assembler {
   bool failed_ = false;
   bool optionSet_ = false;
   bool sizeReported_ = false;
+  bool lineFailed_ = false;
+  bool mayRunOff_ = false;  // the last instruction can go on past the image's end
+  int lastLine_ = 0, lastColumn_ = 0;
   int line_ = 0;
   std::vector<Token> tokens_;
   std::vector<OpenBlock> blocks_;
@@ -610,6 +624,7 @@ bool Assembler::CloseBlock(OpenBlock::Kind kind, int column) {
   }
   OpenBlock open = blocks_.back();
   blocks_.pop_back();
+  if (open.failed) return false;
   size_t exit = 0;
   if (kind == OpenBlock::ForFiles) {
     Put(kInstructions[kReturn].code);
@@ -677,10 +692,16 @@ void Assembler::Statement() {
   std::string keyword = first.kind == TokenKind::Name ? Lower(first.text) : "";
   if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu") {
     if (!LineEnds(at + 1)) return;
-    CloseBlock(keyword == "endfor"     ? OpenBlock::ForFiles
-               : keyword == "endcount" ? OpenBlock::Count
-                                       : OpenBlock::Menu,
-               first.column);
+    bool loop = keyword != "endmenu";
+    if (CloseBlock(keyword == "endfor"     ? OpenBlock::ForFiles
+                   : keyword == "endcount" ? OpenBlock::Count
+                                           : OpenBlock::Menu,
+                   first.column) &&
+        loop) {
+      mayRunOff_ = true;  // the loop's exit is the instruction after it
+      lastLine_ = line_;
+      lastColumn_ = first.column;
+    }
     return;
   }
   if (keyword == "option") {
@@ -695,7 +716,13 @@ void Assembler::Statement() {
     optionSet_ = true;
     return;
   }
-  Instruction(at, 0, false);
+  if (!Instruction(at, 0, false)) return;
+  // Whether the script could go on past this instruction if it were the last.
+  static const char* const kFinal[] = {"end",  "return", "exit", "goto", "jump",
+                                       "menu", "byte",   "word", "text"};
+  mayRunOff_ = std::find(std::begin(kFinal), std::end(kFinal), keyword) == std::end(kFinal);
+  lastLine_ = line_;
+  lastColumn_ = first.column;
 }
 
 bool Assembler::Run(const std::string& source) {
@@ -705,7 +732,15 @@ bool Assembler::Run(const std::string& source) {
     size_t end = source.find('\n', start);
     if (end == std::string::npos) end = source.size();
     ++line_;
-    if (Tokenize(source.substr(start, end - start)) && !tokens_.empty()) Statement();
+    std::string text = source.substr(start, end - start);
+    size_t blocksBefore = blocks_.size();
+    lineFailed_ = false;
+    if (!Tokenize(text)) {
+      FailedLine(text);
+    } else if (!tokens_.empty()) {
+      Statement();
+      if (lineFailed_ && blocks_.size() == blocksBefore) FailedLine(text);
+    }
     if (image_.size() > kImageLimit && !sizeReported_) {
       Error(1, "the image grows past 65,536 bytes here");
       sizeReported_ = true;
@@ -716,9 +751,11 @@ bool Assembler::Run(const std::string& source) {
   static const char* const kNames[] = {"ForFiles has no EndFor", "Count has no EndCount",
                                        "Menu has no EndMenu"};
   for (const OpenBlock& open : blocks_) {
+    if (open.failed) continue;
     Report(open.line, open.column, kNames[open.kind]);
     failed_ = true;
   }
+  blocks_.clear();
   for (const Fixup& fixup : fixups_) {
     auto found = labels_.find(Lower(fixup.name));
     if (found == labels_.end()) {
@@ -731,7 +768,46 @@ bool Assembler::Run(const std::string& source) {
       Patch(fixup.offset, found->second.offset);
     }
   }
+  if (!failed_ && mayRunOff_)
+    Report(lastLine_, lastColumn_,
+           "warning: the script can run past its last instruction, off the end of the image; "
+           "end it with End, Return, Exit or Goto");
   return !failed_;
+}
+
+// A line that failed where its first word opens a block (ForFiles, Count,
+// Menu): the block is taken as open, already failed, so its End line closes
+// it quietly instead of reporting a closer without an opener. A label in
+// front of the failed line is still defined, so its users report nothing.
+void Assembler::FailedLine(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t");
+  auto word = [&]() {
+    size_t from = i;
+    while (i < text.size() && IsNameChar(text[i])) ++i;
+    return text.substr(from, i - from);
+  };
+  if (i == std::string::npos || !IsNameStart(text[i])) return;
+  std::string first = word();
+  if (i < text.size() && text[i] == ':') {
+    std::string key = Lower(first);
+    if (labels_.find(key) == labels_.end()) labels_[key] = {image_.size(), line_};
+    i = text.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || !IsNameStart(text[i])) return;
+    first = word();
+  }
+  std::string keyword = Lower(first);
+  OpenBlock open{};
+  open.line = line_;
+  open.failed = true;
+  if (keyword == "forfiles")
+    open.kind = OpenBlock::ForFiles;
+  else if (keyword == "count")
+    open.kind = OpenBlock::Count;
+  else if (keyword == "menu")
+    open.kind = OpenBlock::Menu;
+  else
+    return;
+  blocks_.push_back(open);
 }
 
 }  // namespace
