@@ -10,7 +10,9 @@
 #include <map>
 
 #include "platform/code_page.h"
+#include "platform/dos_layout.h"
 #include "runtime/encoding.h"
+#include "runtime/number_text.h"
 
 namespace {
 
@@ -52,10 +54,7 @@ bool IsNameChar(char c) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return HexDigitValue(static_cast<uint8_t>(c));
 }
 
 struct OpenBlock {
@@ -132,12 +131,11 @@ class Assembler {
 
   void Put(uint8_t b) { image_.push_back(b); }
   void PutWord(uint16_t w) {
-    Put(static_cast<uint8_t>(w & 0xFF));
-    Put(static_cast<uint8_t>(w >> 8));
+    image_.resize(image_.size() + 2);
+    StoreWord(&image_[image_.size() - 2], w);
   }
   void Patch(size_t offset, size_t value) {
-    image_[offset] = static_cast<uint8_t>(value & 0xFF);
-    image_[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+    StoreWord(&image_[offset], static_cast<uint16_t>(value));
   }
   bool Here(size_t& offset, int column) {
     offset = image_.size();
@@ -255,7 +253,7 @@ bool Assembler::TokenAt(const std::string& text, size_t& i) {
       }
       size_t digits = i;
       while (i < text.size() && IsNameChar(text[i])) {
-        int d = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        int d = hex ? HexDigit(text[i]) : DecimalDigitValue(static_cast<uint8_t>(text[i]));
         if (d < 0)
           return Error(column, "'" + text.substr(start, i + 1 - start) + "...' is not a number");
         value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
