@@ -293,7 +293,7 @@ std::vector<uint8_t> LegacyExecutable(const std::vector<uint8_t>& script) {
   return file;
 }
 
-TEST_F(FrontEnd, ImportTakesTheScriptOfTheOriginalLayout) {
+TEST_F(FrontEnd, ImportReadsTheScriptOutOfADosExecutable) {
   std::vector<uint8_t> script = LegacyScript();
   ASSERT_EQ(script.size(), 97u);
   std::vector<uint8_t> legacy = LegacyExecutable(script);
