@@ -32,6 +32,7 @@ enum DosError : uint16_t {
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
   kDosNotEnoughMemory = 8,
+  kDosInvalidBlock = 9,
   kDosBadFormat = 11,
   kDosNoMoreFiles = 18,
 };

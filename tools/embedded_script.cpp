@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos_layout.h"
+
 namespace {
 
 uint32_t Little32(const uint8_t* at) {
@@ -17,7 +19,7 @@ uint32_t Little32(const uint8_t* at) {
 }
 
 uint16_t Little16(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  return LoadWord(bytes.data() + at);
 }
 
 constexpr std::array<uint32_t, 256> kCrcTable = [] {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 
+#include "environment/environment_entries.h"
 #include "platform/host/atomic_file.h"
 
 namespace {
@@ -26,19 +27,18 @@ struct Entry {
 std::vector<Entry> Entries(const uint8_t* block, size_t size) {
   std::vector<Entry> entries;
   std::map<std::string, bool> seen;
-  size_t i = 0;
-  while (i < size && block[i] != 0) {
-    size_t start = i;
-    while (i < size && block[i] != 0) ++i;
-    std::string entry(reinterpret_cast<const char*>(block + start), i - start);
-    ++i;
+  uint16_t walked =
+      static_cast<uint16_t>(size < kMaxEnvironmentBlock ? size : kMaxEnvironmentBlock);
+  WalkEnvironmentEntries(block, walked, [&](uint16_t start, uint16_t end) {
+    std::string entry(reinterpret_cast<const char*>(block + start), end - start);
     size_t equals = entry.find('=');
-    if (equals == std::string::npos) continue;
+    if (equals == std::string::npos) return true;
     std::string name = entry.substr(0, equals);
-    if (seen[name]) continue;
+    if (seen[name]) return true;
     seen[name] = true;
     entries.push_back(Entry{name, entry.substr(equals + 1)});
-  }
+    return true;
+  });
   return entries;
 }
 

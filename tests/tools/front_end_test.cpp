@@ -211,13 +211,55 @@ TEST_F(FrontEnd, BadUseGivesUsageAndExitTwo) {
 }
 
 TEST_F(FrontEnd, HelpAndVersion) {
-  ProgramResult help = Batrun({"--help"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("batrun run IMAGE"), std::string::npos);
+  const struct {
+    std::vector<std::string> args;
+    const char* shows;
+  } cases[] = {
+      {{"--help"}, "batrun run IMAGE"},
+      {{"help"}, "Exit codes:\n  0 "},
+      {{"help"}, "  255 "},
+      {{"help", "pack"}, "usage: batrun pack IMAGE|SOURCE.bsa -o PROGRAM\n"},
+      {{"asm", "--help"}, "usage: batrun asm SOURCE.bsa -o IMAGE\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = Batrun(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.args.back();
+    EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.args.back() << ":\n" << r.out;
+    EXPECT_EQ(r.err, "");
+  }
   ProgramResult version = Batrun({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("batrun ", 0), 0u);
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+}
+
+TEST_F(FrontEnd, UnknownCommandsSuggestTheNearest) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"rn", "x.bsa"}, "unknown command 'rn'; did you mean 'run'?"},
+      {{"dis", "x.img"}, "unknown command 'dis'; did you mean 'disasm'?"},
+      {{"help", "packk"}, "unknown command 'packk'; did you mean 'pack'?"},
+      {{"frobnicate"}, "unknown command 'frobnicate'\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = Batrun(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind(std::string("batrun: ") + c.message, 0), 0u) << r.err;
+  }
+}
+
+// Source is told by its extension in any case; anything else is image bytes.
+TEST_F(FrontEnd, SourceFilesAreKnownByExtensionInAnyCase) {
+  std::string source = "Echo \"hi\"\nEnd\n";
+  for (const char* name : {"HI.BSA", "hi.Bsa", "hi.bsa"}) {
+    Write(name, std::vector<uint8_t>(source.begin(), source.end()));
+    ProgramResult r = Batrun({"run", name});
+    EXPECT_EQ(r.out, "hi\r\n") << name << ": " << r.err;
+    ASSERT_EQ(Batrun({"pack", name, "-o", "prog"}).exitCode, 0) << name;
+    EXPECT_EQ(Program("prog", {}).out, "hi\r\n") << name;
+  }
 }
 
 // A DOS executable laid out as the runtime of the original layout: data
@@ -252,7 +294,7 @@ std::vector<uint8_t> LegacyExecutable(const std::vector<uint8_t>& script) {
   return file;
 }
 
-TEST_F(FrontEnd, ImportTakesTheScriptOfTheOriginalLayout) {
+TEST_F(FrontEnd, ImportReadsTheScriptOutOfADosExecutable) {
   std::vector<uint8_t> script = LegacyScript();
   ASSERT_EQ(script.size(), 97u);
   std::vector<uint8_t> legacy = LegacyExecutable(script);
