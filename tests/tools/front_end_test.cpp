@@ -60,12 +60,14 @@ bool OneLineNaming(const ProgramResult& r, const std::string& file) {
   return r.err.find(file) != std::string::npos && std::count(r.err.begin(), r.err.end(), '\n') == 1;
 }
 
+// Each host argument is one parameter: the shell has split and unquoted them.
 TEST_F(FrontEnd, RunGivesTheArgumentsToTheScript) {
   Write("params.img", ParameterImage());
-  ProgramResult r = Batrun({"run", "params.img", "one", "two words", "a\tb"});
+  ProgramResult r =
+      Batrun({"run", "params.img", "one", "two words", "a\tb", "", "\"q\"", " lead", "5!"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "0=" + fs::canonical(Path("params.img")).string() + "\r\n[one|two|words|a|b||||]\r\n");
+  EXPECT_EQ(r.out, "0=" + fs::canonical(Path("params.img")).string() +
+                       "\r\n[one|two words|a\tb||\"q\"| lead|5!||]\r\n");
   r = Batrun({"run", "params.img", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
   EXPECT_NE(r.out.find("[1|2|3|4|5|6|7|8|9]"), std::string::npos);
 }
@@ -85,11 +87,11 @@ TEST_F(FrontEnd, PackedProgramGivesEveryArgumentToItsScript) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
             "0=" + fs::canonical(Path("prog")).string() + "\r\n[--help|run|--version|-o|||||]\r\n");
-  // An argument list longer than a DOS text still splits as DOS would.
+  // Each argument is cut to 127 characters, however long the list.
   Write("long.img", ImageBytes().Echo("%2|%3|%4").Echo("%1").End().bytes);
   ASSERT_EQ(Batrun({"pack", "long.img", "-o", "long"}).exitCode, 0);
-  r = Program("long", {std::string(70000, 'a'), "second", std::string(70000, ' '), "third"});
-  EXPECT_EQ(r.out, "second|third|\r\n" + std::string(127, 'a') + "\r\n") << r.err;
+  r = Program("long", {std::string(70000, 'a'), "second word", "", "third"});
+  EXPECT_EQ(r.out, "second word||third\r\n" + std::string(127, 'a') + "\r\n") << r.err;
   // -o before the input works too.
   ASSERT_EQ(Batrun({"pack", "-o", "prog2", "params.img"}).exitCode, 0);
   EXPECT_EQ(Program("prog2", {"x"}).exitCode, 0);
