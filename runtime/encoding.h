@@ -84,10 +84,11 @@ struct ListedRow {
   OperandLayout operands[kMaxOperands];
 };
 
-#define BATRUN_LAYOUT(kind, capacity, role) \
-  OperandLayout {                           \
-    Operand::kind, capacity                 \
-  }
+constexpr OperandLayout Layout(Operand kind, uint8_t capacity) {
+  return {kind, capacity};
+}
+
+#define BATRUN_LAYOUT(kind, capacity, role) Layout(Operand::kind, capacity)
 #define BATRUN_LISTED_ROW(opcode, code, name, handler, rule, ...) \
   ListedRow{code, name, handler, ByteRule::rule, {__VA_ARGS__}},
 constexpr ListedRow kListedRows[] = {BATRUN_INSTRUCTIONS(BATRUN_LISTED_ROW, BATRUN_LAYOUT)};
@@ -103,7 +104,6 @@ constexpr std::array<Instruction, kCodes> BuildTable() {
     Instruction& entry = table[row.code];
     entry.handler = row.handler;
     entry.rule = row.rule;
-    entry.usual = row.rule == ByteRule::ExactRun ? kRunByte : row.code;
     for (const ListedRow& first : kListedRows) {
       if (SameName(first.name, row.name)) {
         entry.usual = first.rule == ByteRule::ExactRun ? kRunByte : first.code;
