@@ -63,3 +63,29 @@ std::string AbsolutePath(const std::string& path) {
   if (getcwd(here, sizeof here) == nullptr) return path;
   return std::string(here) + "/" + path;
 }
+
+std::string ProgramFileFromArgv0(const std::string& argv0, const char* path) {
+  if (argv0.find('/') != std::string::npos) return AbsolutePath(argv0);
+  std::string fallback;
+  if (path == nullptr) {
+    fallback.resize(confstr(_CS_PATH, nullptr, 0));
+    if (!fallback.empty()) confstr(_CS_PATH, fallback.data(), fallback.size());
+    fallback.resize(std::strlen(fallback.c_str()));
+    path = fallback.c_str();
+  }
+  // As the shell searched: each entry in turn (an empty one is the current
+  // directory), the first executable regular file of that name.
+  std::string entries = path;
+  size_t start = 0;
+  for (;;) {
+    size_t end = entries.find(':', start);
+    std::string directory = entries.substr(start, end == std::string::npos ? end : end - start);
+    std::string candidate = (directory.empty() ? "." : directory) + "/" + argv0;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return AbsolutePath(candidate);
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}

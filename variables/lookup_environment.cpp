@@ -1,31 +1,23 @@
 #include <string.h>
 
 #include "environment/environment_block.h"
+#include "environment/environment_entries.h"
 #include "variables/expand_text.h"
 
 void LookupEnvironment(ByteView name, CountedString<255>& value) {
   value.Clear();
   CountedString<32> key;
   key.Assign(name.data, name.length < 31 ? name.length : 31);
-  for (uint8_t i = 0; i < key.length; ++i)
-    if (key.text[i] >= 'a' && key.text[i] <= 'z')
-      key.text[i] = static_cast<uint8_t>(key.text[i] - 0x20);
+  UpperCaseName(key.text, key.length);
   key.Append('=');
 
   // Entry by entry up to the empty entry; only an entry's start is compared.
   EnvironmentBlock block = OwnEnvironmentBlock();
-  uint16_t i = 0;
-  while (i < block.size && block.bytes[i] != 0) {
-    const void* nul = memchr(block.bytes + i, 0, block.size - i);
-    uint16_t end = nul != nullptr
-                       ? static_cast<uint16_t>(static_cast<const uint8_t*>(nul) - block.bytes)
-                       : block.size;
-    uint16_t entryLength = static_cast<uint16_t>(end - i);
-    if (entryLength >= key.length && memcmp(block.bytes + i, key.text, key.length) == 0) {
-      value.Assign(block.bytes + i + key.length, entryLength - key.length);
-      return;
-    }
-    if (end >= block.size) return;
-    i = static_cast<uint16_t>(end + 1);
-  }
+  WalkEnvironmentEntries(block.bytes, block.size, [&](uint16_t start, uint16_t end) {
+    uint16_t entryLength = static_cast<uint16_t>(end - start);
+    if (entryLength < key.length || memcmp(block.bytes + start, key.text, key.length) != 0)
+      return true;
+    value.Assign(block.bytes + start + key.length, entryLength - key.length);
+    return false;
+  });
 }

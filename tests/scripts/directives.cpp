@@ -51,6 +51,40 @@ bool SplitAssignment(const std::string& value, std::pair<std::string, std::strin
   return true;
 }
 
+// Where the comment of a script line starts: its first ';' outside a quoted
+// text (texts know \" and \\), or npos.
+size_t CommentStart(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted && c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ';' && !quoted) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// A comment has the shape of a directive when it starts, after blanks, with
+// one lower-case word (hyphens inside allowed) directly followed by ':'.
+// Ordinary prose puts a capital or a second word before its first colon.
+bool DirectiveShape(const std::string& comment, size_t& p, std::string& name) {
+  p = comment.find_first_not_of(" \t", 1);
+  if (p == std::string::npos) return false;
+  size_t end = p;
+  while (end < comment.size() && ((comment[end] >= 'a' && comment[end] <= 'z') ||
+                                  (comment[end] == '-' && end > p && end + 1 < comment.size() &&
+                                   comment[end + 1] >= 'a' && comment[end + 1] <= 'z')))
+    ++end;
+  if (end == p || end >= comment.size() || comment[end] != ':') return false;
+  name = comment.substr(p, end - p);
+  p = end;
+  return true;
+}
+
 }  // namespace
 
 bool ReadDirectives(const std::string& path, Expectations& x, std::string& error) {
@@ -61,32 +95,38 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
   }
   std::string line;
   int number = 0;
+  bool expectsSomething = false;
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t p = line.find_first_not_of(" \t");
-    if (p == std::string::npos || line[p] != ';') continue;
-    p = line.find_first_not_of(" \t", p + 1);
-    if (p == std::string::npos) continue;
-    size_t colon = line.find(':', p);
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(p, colon - p);
-    std::string raw = line.substr(colon + 1);
-    if (!raw.empty() && raw[0] == ' ') raw.erase(0, 1);
+    size_t semicolon = CommentStart(line);
+    if (semicolon == std::string::npos) continue;
+    std::string comment = line.substr(semicolon);
+    size_t colon = 0;
+    std::string name;
+    if (!DirectiveShape(comment, colon, name)) continue;
+    std::string where = path + ":" + std::to_string(number) + ": ";
     static const char* const kNames[] = {
-        "args",        "env",      "stdin",          "keys",          "file",
-        "console",     "expect",   "expect-raw",     "expect-stderr", "exit",
-        "expect-file", "no-file",  "expect-screen",  "expect-export", "host-only",
-        "dos-runs",    "dos-hook", "dos-memory-goal"};
+        "args",     "env",         "stdin",          "keys",          "file",
+        "console",  "host-only",   "expect",         "expect-raw",    "expect-stderr",
+        "exit",     "expect-file", "no-file",        "expect-screen", "expect-export",
+        "dos-runs", "dos-hook",    "dos-memory-goal"};
     bool known = false;
     for (const char* k : kNames) known = known || name == k;
-    if (!known) continue;  // an ordinary comment that holds a colon
+    if (!known) {
+      error = where + "unknown directive \"" + name +
+              ":\" (write an ordinary comment with a capital or a second word before its colon)";
+      return false;
+    }
+    std::string raw = comment.substr(colon + 1);
+    if (!raw.empty() && raw[0] == ' ') raw.erase(0, 1);
     std::string value;
-    std::string where = path + ":" + std::to_string(number) + ": ";
     if (!Unescape(raw, value, error)) {
       error = where + error;
       return false;
     }
+    if (name.compare(0, 6, "expect") == 0 || name == "exit" || name == "no-file")
+      expectsSomething = true;
     std::pair<std::string, std::string> assignment;
     if (name == "args") {
       std::istringstream words(value);
@@ -106,12 +146,27 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
       x.keysGiven = true;
     } else if (name == "console") {
       x.console = value;
+    } else if (name == "host-only") {
+      // Marks a script the DOS build cannot run; on the host it changes nothing.
+      if (value.empty()) {
+        error = where + "host-only: needs the reason";
+        return false;
+      }
+      x.hostOnly = value;
+    } else if (name == "dos-runs") {
+      x.dosRuns = std::atoi(value.c_str());
+      if (x.dosRuns < 1) {
+        error = where + "dos-runs: needs a number from 1";
+        return false;
+      }
+    } else if (name == "dos-hook") {
+      x.dosHook = true;
+    } else if (name == "dos-memory-goal") {
+      x.dosMemoryGoal = true;
     } else if (name == "expect") {
-      x.stdoutBytes += value + "\r\n";
-      x.stdoutChecked = true;
+      x.output.push_back({value + "\r\n", number});
     } else if (name == "expect-raw") {
-      x.stdoutBytes += value;
-      x.stdoutChecked = true;
+      x.output.push_back({value, number});
     } else if (name == "expect-stderr") {
       x.stderrLines.push_back(value);
     } else if (name == "exit") {
@@ -133,22 +188,6 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
         return false;
       }
       x.screenRows.push_back({row, value.substr(bar + 1)});
-    } else if (name == "host-only") {
-      if (value.empty()) {
-        error = where + "host-only: needs the reason";
-        return false;
-      }
-      x.hostOnly = value;
-    } else if (name == "dos-runs") {
-      x.dosRuns = std::atoi(value.c_str());
-      if (x.dosRuns < 1) {
-        error = where + "dos-runs: needs a number from 1";
-        return false;
-      }
-    } else if (name == "dos-hook") {
-      x.dosHook = true;
-    } else if (name == "dos-memory-goal") {
-      x.dosMemoryGoal = true;
     } else {  // file, expect-file
       if (!SplitAssignment(value, assignment)) {
         error = where + name + ": needs NAME=content";
@@ -156,6 +195,12 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
       }
       (name == "file" ? x.files : x.expectFiles).push_back(assignment);
     }
+  }
+  if (!expectsSomething) {
+    error = path +
+            ": expects nothing (give at least one expect, expect-raw, expect-stderr, exit, "
+            "expect-file, no-file, expect-screen or expect-export)";
+    return false;
   }
   return true;
 }

@@ -335,9 +335,11 @@ int CheckRun(const Script& s, const Run& run, const fs::path& drive, std::string
   if (word >> 8 != 0) fail("ended with exit-code word " + rc.substr(0, 4) + " (not a normal exit)");
   if (code != x.exitCode)
     fail("exit code " + std::to_string(code) + ", expected " + std::to_string(x.exitCode));
-  if (x.stdoutChecked && out != x.stdoutBytes) {
+  std::string expected;
+  for (const OutputPiece& piece : x.output) expected += piece.bytes;
+  if (!x.output.empty() && out != expected) {
     fail("standard output");
-    std::vector<std::string> e = Lines(x.stdoutBytes), a = Lines(out);
+    std::vector<std::string> e = Lines(expected), a = Lines(out);
     for (size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
       bool he = i < e.size(), ha = i < a.size();
       if (he && ha && e[i] == a[i]) continue;

@@ -1,5 +1,6 @@
 // Runs one script test: a .bsa file whose comment lines carry directives
-// (`; NAME: value`) that say what to feed the script and what to expect.
+// (`; name: value`, on their own lines or after an instruction) that say what
+// to feed the script and what to expect.
 // The script runs under `batrun run` in a fresh, empty temporary directory
 // with a clean environment; the driver compares and prints what differs.
 //
@@ -144,6 +145,18 @@ int RunProcess(const std::vector<std::string>& argv, const std::vector<std::stri
   return -2;
 }
 
+// The script line of the first expectation the output does not meet: the
+// piece that holds the first differing byte, or the last piece when the
+// output goes on past them all.
+int FirstWrongLine(const std::vector<OutputPiece>& pieces, const std::string& actual) {
+  size_t at = 0;
+  for (const OutputPiece& piece : pieces) {
+    if (actual.compare(at, piece.bytes.size(), piece.bytes) != 0) return piece.line;
+    at += piece.bytes.size();
+  }
+  return pieces.back().line;
+}
+
 // Rows of the screen file, trailing blanks trimmed.
 std::vector<std::string> ScreenRows(const std::string& text) {
   std::vector<std::string> rows;
@@ -213,9 +226,12 @@ int Check(const std::string& batrun, const std::string& script) {
   if (code == -1) fail("no end after " + std::to_string(kTimeoutSeconds) + " seconds");
   if (code != x.exitCode)
     fail("exit code " + std::to_string(code) + ", expected " + std::to_string(x.exitCode));
-  if (x.stdoutChecked && out != x.stdoutBytes) {
-    fail("standard output");
-    PrintDiff(x.stdoutBytes, out);
+  std::string expected;
+  for (const OutputPiece& piece : x.output) expected += piece.bytes;
+  if (!x.output.empty() && out != expected) {
+    fail("standard output, from the expectation on line " +
+         std::to_string(FirstWrongLine(x.output, out)) + " of the script");
+    PrintDiff(expected, out);
   }
   for (const std::string& want : x.stderrLines) {
     bool found = false;
@@ -263,7 +279,10 @@ int Check(const std::string& batrun, const std::string& script) {
     if (failures > 0) std::printf("export:\n%s", exported.c_str());
   }
   if (failures > 0 && !err.empty()) std::printf("standard error:\n%s", err.c_str());
-  if (failures == 0) {
+  // A failed run keeps its directory for a look, unless the test expects the
+  // failure (the driver's own tests set BATRUN_SCRIPT_KEEP=0).
+  const char* keep = std::getenv("BATRUN_SCRIPT_KEEP");
+  if (failures == 0 || (keep != nullptr && std::strcmp(keep, "0") == 0)) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   } else {
