@@ -113,6 +113,10 @@ struct DosPlatform {
   // outside conventional memory.
   virtual uint8_t* Memory(uint16_t segment, uint16_t offset, uint16_t length) = 0;
   virtual uint16_t ReleaseBlock(uint16_t segment) = 0;  // DOS error code
+  // A NAME (without "=") removed from the master block: a platform that keeps
+  // variables outside the block (host ones that did not fit) drops it there
+  // too. DOS keeps none.
+  virtual void MasterVariableRemoved(ByteView) {}
 
   // --- Heap for variable texts; nullptr when exhausted.
   virtual void* AllocateHeapBlock(uint16_t size) = 0;

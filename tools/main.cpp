@@ -34,6 +34,16 @@ int Fail(const std::string& file, const std::string& what) {
   return 1;
 }
 
+// Writing the output must not destroy an input or the running program.
+bool OutputWouldDestroy(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs)
+    if (SameFile(output, input)) {
+      Fail(output, "is the same file as " + input + "; choose another output");
+      return true;
+    }
+  return false;
+}
+
 // Assembly source is told by its extension, in any case (.bsa, .BSA).
 bool IsSource(const std::string& path) {
   if (path.size() < 4 || path[path.size() - 4] != '.') return false;
@@ -112,6 +122,7 @@ int Asm(const std::vector<std::string>& args) {
   bool ok = Assemble(std::string(source.begin(), source.end()), input, image, messages);
   for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
   if (!ok) return 1;
+  if (OutputWouldDestroy(output, {input})) return 1;
   if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
   return 0;
 }
@@ -135,6 +146,7 @@ int Pack(const std::vector<std::string>& args, const char* argv0) {
   if (!LoadScript(input, image)) return 1;
   std::string error, self = OwnExecutable(argv0);
   if (!ReadWholeFile(self, runtime, error)) return Fail(self, error);
+  if (OutputWouldDestroy(output, {input, self})) return 1;
   if (!WriteFileAtomically(output, PackProgram(runtime, image), 0755, error))
     return Fail(output, error);
   return 0;
@@ -147,6 +159,7 @@ int Import(const std::vector<std::string>& args) {
   std::string error;
   if (!ReadWholeFile(input, executable, error, 1 << 20)) return Fail(input, error);
   if (!ImportLegacyScript(executable, image, error)) return Fail(input, error);
+  if (OutputWouldDestroy(output, {input})) return 1;
   if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
   return 0;
 }

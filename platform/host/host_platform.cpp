@@ -86,3 +86,15 @@ void* HostPlatform::AllocateHeapBlock(uint16_t size) {
 void HostPlatform::ReleaseHeapBlock(void* block, uint16_t) {
   std::free(block);
 }
+
+void HostPlatform::MasterVariableRemoved(ByteView name) {
+  std::string key(reinterpret_cast<const char*>(name.data), name.length);
+  auto& overflow = memory.overflow;
+  auto gone = std::remove_if(overflow.begin(), overflow.end(), [&key](const std::string& entry) {
+    return entry.size() > key.size() && entry.compare(0, key.size(), key) == 0 &&
+           entry[key.size()] == '=';
+  });
+  if (gone == overflow.end()) return;
+  overflow.erase(gone, overflow.end());
+  memory.removedOverflow.push_back(key);
+}

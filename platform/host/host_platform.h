@@ -29,6 +29,7 @@ struct HostPlatform : DosPlatform {
   uint16_t OwnPspSegment() override { return memory.ownPsp; }
   uint8_t* Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
   uint16_t ReleaseBlock(uint16_t segment) override;
+  void MasterVariableRemoved(ByteView name) override;
   void* AllocateHeapBlock(uint16_t size) override;
   void ReleaseHeapBlock(void* block, uint16_t size) override;
 

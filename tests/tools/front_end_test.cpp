@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -333,6 +334,58 @@ TEST_F(FrontEnd, ImportRefusesWhatIsNotTheLayout) {
     EXPECT_NE(r.exitCode, 0) << name;
     EXPECT_TRUE(OneLineNaming(r, name)) << r.err;
     EXPECT_FALSE(fs::exists(Path("out.img"))) << name;
+  }
+}
+
+// An output that is an input, or the program itself, is refused in one
+// line and left as it was.
+TEST_F(FrontEnd, OutputOntoAnInputOrTheProgramIsRefused) {
+  Write("same.bsa", {'E', 'n', 'd', '\n'});
+  Write("x.exe", LegacyExecutable(LegacyScript()));
+  fs::copy_file(BATRUN_BINARY, Path("mybatrun"));
+  chmod(Path("mybatrun").c_str(), 0755);
+  ASSERT_EQ(link(Path("same.bsa").c_str(), Path("alias.img").c_str()), 0);
+  const std::vector<std::string> cases[] = {
+      {"asm", "same.bsa", "-o", "same.bsa"},
+      {"asm", "same.bsa", "-o", "alias.img"},  // a hard link is the same file
+      {"import", "x.exe", "-o", "x.exe"},
+      {"pack", "same.bsa", "-o", "./mybatrun"},
+  };
+  for (const auto& args : cases) {
+    std::vector<uint8_t> before = Read(args[3]);
+    ProgramResult r = Program("mybatrun", args);
+    EXPECT_EQ(r.exitCode, 1) << args[0] << " " << args[3];
+    EXPECT_TRUE(OneLineNaming(r, args[3])) << r.err;
+    EXPECT_EQ(Read(args[3]), before) << args[3];
+  }
+}
+
+// A FIFO is refused at once, never waited on; an output that is a device or
+// a pipe is written to, not replaced by a regular file.
+TEST_F(FrontEnd, FifosAndDevices) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  const std::vector<std::string> cases[] = {
+      {"run", "fifo"},
+      {"asm", "fifo", "-o", "x"},
+      {"disasm", "fifo"},
+      {"import", "fifo", "-o", "x"},
+      {"pack", "fifo", "-o", "x"},
+  };
+  for (const auto& args : cases) {
+    ProgramResult r = Batrun(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_TRUE(OneLineNaming(r, "fifo")) << args[0] << ": " << r.err;
+  }
+  Write("hello.bsa", {'E', 'n', 'd', '\n'});
+  ProgramResult r = Batrun({"asm", "hello.bsa", "-o", "/dev/stdout"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("\0\0", 2));
+  if (geteuid() == 0) {  // a private null device: /dev/null itself must never be at risk
+    ASSERT_EQ(mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    EXPECT_EQ(Batrun({"asm", "hello.bsa", "-o", "null"}).exitCode, 0);
+    struct stat info;
+    ASSERT_EQ(stat(Path("null").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
   }
 }
 
