@@ -5,14 +5,9 @@
 // with a clean environment; the driver compares and prints what differs.
 //
 //   batrun_script_driver BATRUN SCRIPT.bsa
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +15,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "directives.h"
+#include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -101,50 +96,6 @@ void PrintDiff(const std::string& expected, const std::string& actual) {
   }
 }
 
-// Runs the program with the given argv and environment in `directory`;
-// standard input from `input`, output and error to files. Returns the exit
-// status as the shell shows it (128 + signal), or -1 after the timeout.
-int RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const fs::path& directory, const fs::path& input, const fs::path& output,
-               const fs::path& errors) {
-  pid_t pid = fork();
-  if (pid < 0) return -2;
-  if (pid == 0) {
-    int in = open(input.c_str(), O_RDONLY);
-    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setsid();  // no controlling terminal: the program cannot reach /dev/tty
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    execve(args[0], args.data(), envp.data());
-    dprintf(2, "cannot start %s: %s\n", args[0], std::strerror(errno));
-    _exit(127);
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
-  int status = 0;
-  while (true) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return -2;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -2;
-}
-
 // The script line of the first expectation the output does not meet: the
 // piece that holds the first differing byte, or the last piece when the
 // output goes on past them all.
@@ -189,41 +140,36 @@ int Check(const std::string& batrun, const std::string& script) {
   for (const auto& [name, content] : x.files) WriteFile(work / name, content);
 
   const char* path = std::getenv("PATH");
-  std::vector<std::string> env = {std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
-                                  "HOME=" + home.string(), "BATRUN_CONSOLE=" + x.console,
-                                  "BATRUN_ENV_FILE=" + (side / "export.sh").string()};
-  fs::path input = "/dev/null";
+  ProgramRun run;
+  run.environment = {std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
+                     "HOME=" + home.string(), "BATRUN_CONSOLE=" + x.console,
+                     "BATRUN_ENV_FILE=" + (side / "export.sh").string()};
   if (x.stdinGiven) {
-    input = side / "stdin";
-    WriteFile(input, x.stdinBytes);
+    run.input = (side / "stdin").string();
+    WriteFile(run.input, x.stdinBytes);
   }
   if (x.keysGiven) {
     WriteFile(side / "keys", x.keys);
-    env.push_back("BATRUN_KEYS=" + (side / "keys").string());
+    run.environment.push_back("BATRUN_KEYS=" + (side / "keys").string());
   }
-  if (!x.screenRows.empty()) env.push_back("BATRUN_SCREEN=" + (side / "screen.txt").string());
-  for (const std::string& e : x.env) {
-    std::string name = e.substr(0, e.find('=') + 1);
-    for (size_t i = 0; i < env.size(); ++i)
-      if (env[i].compare(0, name.size(), name) == 0)
-        env.erase(env.begin() + static_cast<long>(i--));
-    env.push_back(e);
-  }
-
-  std::vector<std::string> argv = {fs::absolute(batrun).string(), "run",
-                                   fs::absolute(script).string()};
-  argv.insert(argv.end(), x.args.begin(), x.args.end());
-  int code = RunProcess(argv, env, work, input, side / "stdout", side / "stderr");
-
-  std::string out, err;
-  ReadFile(side / "stdout", out);
-  ReadFile(side / "stderr", err);
+  if (!x.screenRows.empty())
+    run.environment.push_back("BATRUN_SCREEN=" + (side / "screen.txt").string());
+  run.environment = WithEnvironment(run.environment, x.env);
+  run.argv = {fs::absolute(batrun).string(), "run", fs::absolute(script).string()};
+  run.argv.insert(run.argv.end(), x.args.begin(), x.args.end());
+  run.directory = work.string();
+  run.ownSession = true;
+  run.timeoutSeconds = kTimeoutSeconds;
+  ProgramResult result = RunProgram(run);
+  const std::string& out = result.out;
+  const std::string& err = result.err;
+  int code = result.exitCode;
   int failures = 0;
   auto fail = [&](const std::string& what) {
     std::printf("FAIL: %s\n", what.c_str());
     ++failures;
   };
-  if (code == -1) fail("no end after " + std::to_string(kTimeoutSeconds) + " seconds");
+  if (result.timedOut) fail("no end after " + std::to_string(kTimeoutSeconds) + " seconds");
   if (code != x.exitCode)
     fail("exit code " + std::to_string(code) + ", expected " + std::to_string(x.exitCode));
   std::string expected;

@@ -3,6 +3,7 @@
 add_executable(batrun_script_driver ${CMAKE_SOURCE_DIR}/tests/scripts/script_driver.cpp
                                     ${CMAKE_SOURCE_DIR}/tests/scripts/directives.cpp)
 add_dependencies(batrun_script_driver batrun)
+target_include_directories(batrun_script_driver PRIVATE ${CMAKE_SOURCE_DIR})
 
 file(GLOB_RECURSE BATRUN_SCRIPT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/scripts/*.bsa)
 foreach(script ${BATRUN_SCRIPT_TESTS})
