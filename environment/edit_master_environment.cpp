@@ -122,7 +122,10 @@ bool SetMasterVariable(ByteView text) {
     return true;
   }
   if (found.found) RemoveEntry(block, found);
-  if (e == copy.length) return true;  // an empty value: the variable is gone
+  if (e == copy.length) {  // an empty value: the variable is gone
+    Dos().MasterVariableRemoved(ByteView{copy.text, static_cast<uint16_t>(e - 1)});
+    return true;
+  }
 
   // A list that ended inside the block ends the removed entry's length
   // earlier now; one that did not is walked again.

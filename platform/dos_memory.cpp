@@ -52,6 +52,7 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
   if (!memory.untouched) std::memset(memory.bytes.data(), 0, memory.bytes.size());
   memory.untouched = false;
   memory.overflow.clear();
+  memory.removedOverflow.clear();
 
   // The interrupt table's 2Eh vector points at an IRET: no resident
   // interpreter hook is installed on the host.

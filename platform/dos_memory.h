@@ -59,6 +59,8 @@ struct DosMemory {
   // Host variables that did not fit into the interpreter's block. The script
   // cannot see them, but every child still receives them.
   std::vector<std::string> overflow;
+  // Names of `overflow` entries the script removed, for the export's unset.
+  std::vector<std::string> removedOverflow;
   // The master block's bytes as built, for the environment export at exit.
   std::vector<uint8_t> masterAtStart;
 };

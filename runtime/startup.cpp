@@ -40,6 +40,14 @@ void StoreArguments() {
   CountedString<127> path;
   ReadProgramPath(path);
   StoreParameter(0, path.View());
+  if (Dos().ArgumentsAreSplit()) {
+    ByteView argument;
+    for (uint8_t slot = 1; slot <= 9 && Dos().Argument(slot, argument); ++slot) {
+      if (argument.length > 127) argument.length = 127;
+      StoreParameter(slot, argument);
+    }
+    return;
+  }
   ByteView tail = Dos().CommandTail();
   uint8_t slot = 1;
   size_t i = 0;

@@ -18,3 +18,6 @@ std::string AbsolutePath(const std::string& path);
 // system's default when null) as the shell did, never in the current
 // directory alone. Empty when no executable file of that name is found.
 std::string ProgramFileFromArgv0(const std::string& argv0, const char* path);
+
+// Whether both paths name one existing file (links followed).
+bool SameFile(const std::string& a, const std::string& b);

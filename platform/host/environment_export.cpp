@@ -192,13 +192,18 @@ void ExportEnvironment(DosMemory& memory) {
                                      static_cast<uint16_t>(memory.masterAtStart.size()));
   if (block == nullptr) return;
   std::vector<uint8_t> now(block, block + memory.masterAtStart.size());
-  std::string statements =
-      EnvironmentExportStatements(memory.masterAtStart, now, CodePageFromEnvironment());
+  // Host variables that never fit the block and were removed: unset first,
+  // so a later assignment of the name in the block still wins.
+  std::string statements;
+  for (const std::string& name : memory.removedOverflow)
+    if (IsShellIdentifier(name) && !IsReserved(name)) statements += "unset " + name + "\n";
+  statements += EnvironmentExportStatements(memory.masterAtStart, now, CodePageFromEnvironment());
   if (statements.empty()) return;
   std::string error;
-  if (AppendEnvironmentExport(path, statements, error))
+  if (AppendEnvironmentExport(path, statements, error)) {
     memory.masterAtStart = now;
-  else
+    memory.removedOverflow.clear();
+  } else
     std::fprintf(stderr, "batrun: cannot write the environment export %s: %s\n", path,
                  error.c_str());
 }

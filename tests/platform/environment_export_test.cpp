@@ -236,6 +236,23 @@ TEST(EnvironmentExport, NothingWrittenWithoutChangesOrWithoutTheVariable) {
             std::string::npos);
 }
 
+// A host variable too big for the block is still the children's; removing
+// it removes it there too, and the shell gets its unset.
+TEST(EnvironmentExport, RemovingAVariableThatDidNotFitRemovesItEverywhere) {
+  std::string dir = TempDirectory("export_overflow");
+  ImageBytes image;
+  image.Byte(0x0E).Text("BIG1=");
+  image.Byte(0x7F).Text("echo ${#BIG1} ${#BIG2} >child");
+  image.End();
+  WriteFile(dir + "/script.img", std::string(image.bytes.begin(), image.bytes.end()));
+  EXPECT_EQ(Shell("cd '" + dir + "' && env -i PATH=/usr/bin:/bin BATRUN_CONSOLE=headless " +
+                  "BIG1=\"$(printf %40000s)\" BIG2=\"$(printf %40000s)\" BATRUN_ENV_FILE='" + dir +
+                  "/env' " + BATRUN_BINARY + " run script.img </dev/null"),
+            0);
+  EXPECT_EQ(ReadFile(dir + "/child"), "0 40000\n");
+  EXPECT_EQ(ReadFile(dir + "/env"), "unset BIG1\n");
+}
+
 // Each call writes only what changed since the last one that was written.
 TEST(EnvironmentExport, ACallRebasesOnWhatItWrote) {
   std::string dir = TempDirectory("export_rebase");
