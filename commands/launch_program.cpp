@@ -13,8 +13,8 @@ constexpr uint16_t kMaxCommandTail = 126;
 
 bool ResidentHookPresent() {
   FarAddress hook = Dos().GetInterruptVector(0x2E);
-  const uint8_t* first = Dos().Memory(hook.segment, hook.offset, 1);
-  return first != nullptr && *first != kIret;
+  FarBytes first = Dos().Memory(hook.segment, hook.offset, 1);
+  return !first.IsNull() && first.Get(0) != kIret;
 }
 
 // Program execution, then the exit-code word. A start that fails stores the
@@ -29,8 +29,8 @@ uint16_t StartProgram(ByteView program, ByteView tail) {
   for (uint16_t i = 0; i < kept; ++i) commandTail[1 + i] = tail.data[i];
   commandTail[1 + kept] = '\r';
   uint16_t environment = 0;
-  if (const uint8_t* word = Dos().Memory(Dos().OwnPspSegment(), 0x2C, 2))
-    environment = static_cast<uint16_t>(word[0] | (word[1] << 8));
+  FarBytes word = Dos().Memory(Dos().OwnPspSegment(), 0x2C, 2);
+  if (!word.IsNull()) environment = word.Word(0);
   uint16_t error = Dos().Execute(program, commandTail, environment);
   if (error != kDosOk) return error;
   return Dos().ChildReturnCode();

@@ -23,8 +23,8 @@ struct Extension {
 };
 
 // Every directory is searched for the first extension before any is searched
-// for the next. Host programs carry no extension: the bare name comes last and
-// counts only when the host may execute it.
+// for the next. Where programs may carry no extension (the host's), the bare
+// name comes last and counts only when the platform may execute it.
 constexpr Extension kExtensions[] = {
     {".COM", 0},
     {".EXE", 0},
@@ -34,6 +34,7 @@ constexpr Extension kExtensions[] = {
 bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
   static const uint8_t kPath[] = {'P', 'A', 'T', 'H'};
   for (const Extension& extension : kExtensions) {
+    if (extension.text[0] == '\0' && !Dos().Rules().bareProgramNames) break;
     CountedString<255> path;
     LookupEnvironment(ByteView{kPath, sizeof kPath}, path);
     CountedString<127> name;

@@ -44,7 +44,7 @@ uint8_t LastKey(uint8_t count) {
 }
 
 uint16_t ImageWord(uint16_t at) {
-  return static_cast<uint16_t>(ScriptImage[at] | (ScriptImage[static_cast<uint16_t>(at + 1)] << 8));
+  return static_cast<uint16_t>(ImageByte(at) | (ImageByte(static_cast<uint16_t>(at + 1)) << 8));
 }
 
 }  // namespace
@@ -102,6 +102,6 @@ void Menu(Activation& a) {
 
   ScriptOffset at = firstItem;
   for (uint8_t n = 0; n < key - (kFirstKey - 1); ++n)
-    at = static_cast<ScriptOffset>(at + ScriptImage[static_cast<uint16_t>(at + 1)] + 4);
+    at = static_cast<ScriptOffset>(at + ImageByte(static_cast<uint16_t>(at + 1)) + 4);
   a.pc = ImageWord(static_cast<uint16_t>(at - 2));
 }

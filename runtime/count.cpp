@@ -17,8 +17,8 @@ int HexDigitValue(uint8_t c) {
 }
 
 void StoreWord(ScriptOffset offset, uint16_t value) {
-  ScriptImage[offset] = static_cast<uint8_t>(value & 0xFF);
-  ScriptImage[static_cast<ScriptOffset>(offset + 1)] = static_cast<uint8_t>(value >> 8);
+  StoreImageByte(offset, static_cast<uint8_t>(value & 0xFF));
+  StoreImageByte(static_cast<ScriptOffset>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
 
 void AppendDecimal(uint16_t value, CountedString<127>& text) {

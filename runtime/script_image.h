@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
-constexpr uint32_t kScriptImageSize = 65536;
+#include "platform/script_memory.h"
 
-extern uint8_t ScriptImage[kScriptImageSize];
 extern bool UseShellAlways;
 
+#if !defined(BATRUN_DOS)
 // Copies an image in (cut to 65,536 bytes) and zeroes the rest.
 void LoadScriptImage(const uint8_t* bytes, uint32_t length);
+#endif

@@ -1,5 +1,3 @@
-#include <string.h>
-
 #include "environment/environment_block.h"
 #include "variables/expand_text.h"
 
@@ -15,14 +13,15 @@ void LookupEnvironment(ByteView name, CountedString<255>& value) {
   // Entry by entry up to the empty entry; only an entry's start is compared.
   EnvironmentBlock block = OwnEnvironmentBlock();
   uint16_t i = 0;
-  while (i < block.size && block.bytes[i] != 0) {
-    const void* nul = memchr(block.bytes + i, 0, block.size - i);
-    uint16_t end = nul != nullptr
-                       ? static_cast<uint16_t>(static_cast<const uint8_t*>(nul) - block.bytes)
-                       : block.size;
+  while (i < block.size && block.bytes.Get(i) != 0) {
+    int32_t nul = block.bytes.Find(i, 0, static_cast<uint16_t>(block.size - i));
+    uint16_t end = nul >= 0 ? static_cast<uint16_t>(nul) : block.size;
     uint16_t entryLength = static_cast<uint16_t>(end - i);
-    if (entryLength >= key.length && memcmp(block.bytes + i, key.text, key.length) == 0) {
-      value.Assign(block.bytes + i + key.length, entryLength - key.length);
+    if (entryLength >= key.length && block.bytes.Matches(i, key.text, key.length)) {
+      uint16_t length = static_cast<uint16_t>(entryLength - key.length);
+      if (length > 255) length = 255;
+      block.bytes.CopyOut(static_cast<uint16_t>(i + key.length), value.text, length);
+      value.length = static_cast<uint8_t>(length);
       return;
     }
     if (end >= block.size) return;

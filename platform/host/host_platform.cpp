@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/host/environment_export.h"
+#include "platform/stack_floor.h"
 
 extern char** environ;
 
@@ -57,6 +58,8 @@ std::string JoinCommandTail(const std::vector<std::string>& arguments) {
 
 HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
                            const std::string& programPath) {
+  // The platform is made near the bottom of the stack, before the script runs.
+  stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   commandTail = JoinCommandTail(arguments);
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
@@ -98,8 +101,8 @@ void HostPlatform::InstructionBoundary() {
   }
 }
 
-uint8_t* HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
-  return DosMemoryAt(memory, segment, offset, length);
+FarBytes HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
+  return FarBytes{DosMemoryAt(memory, segment, offset, length)};
 }
 
 uint16_t HostPlatform::ReleaseBlock(uint16_t segment) {
