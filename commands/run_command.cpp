@@ -2,6 +2,7 @@
 // current directory and PATH, and starts it.
 #include "commands/launch_program.h"
 #include "commands/path_search.h"
+#include "console/fixed_messages.h"
 #include "console/script_output.h"
 #include "platform/dos_platform.h"
 #include "runtime/encoding.h"
@@ -10,12 +11,6 @@
 #include "variables/expand_text.h"
 
 namespace {
-
-bool Holds(ByteView text, uint8_t c) {
-  for (uint16_t i = 0; i < text.length; ++i)
-    if (text.data[i] == c) return true;
-  return false;
-}
 
 struct Extension {
   const char* text;
@@ -32,11 +27,10 @@ constexpr Extension kExtensions[] = {
 };
 
 bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
-  static const uint8_t kPath[] = {'P', 'A', 'T', 'H'};
   for (const Extension& extension : kExtensions) {
     if (extension.text[0] == '\0' && !Dos().Rules().bareProgramNames) break;
     CountedString<255> path;
-    LookupEnvironment(ByteView{kPath, sizeof kPath}, path);
+    LookupEnvironment(LiteralText("PATH"), path);
     CountedString<127> name;
     name.Assign(command);
     name.Append(extension.text);
@@ -64,10 +58,7 @@ void RunCommand(Activation& a) {
   if ((a.opcode & kRunInterpreter) == 0 && !Holds(command.View(), '.')) {
     CountedString<kFoundPathCapacity> found;
     if (!SearchCommand(command.View(), found)) {
-      CountedString<15> message;
-      message.Assign("Ukjent kommando");
-      WriteScriptText(message.View());
-      WriteScriptLineEnd();
+      WriteScriptLine(LiteralText(kUnknownCommand));
       return;
     }
     command = found;

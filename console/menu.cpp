@@ -7,6 +7,7 @@
 // own arithmetic; a position outside the window is ignored by the console.
 #include "console/clock.h"
 #include "console/console_services.h"
+#include "console/fixed_messages.h"
 #include "console/script_output.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
@@ -21,8 +22,6 @@ constexpr uint8_t kVertical = 179;
 constexpr uint8_t kBottomLeft = 192;
 constexpr uint8_t kBottomRight = 217;
 constexpr uint8_t kFirstKey = '1';
-const char kSelectPrompt[] = "Select: ";
-constexpr uint8_t kSelectPromptLength = 8;
 
 uint8_t Sum(uint16_t a, uint16_t b) {
   return static_cast<uint8_t>(a + b);
@@ -41,10 +40,6 @@ void WriteEdge(uint8_t left, uint8_t width, uint8_t right) {
 uint8_t LastKey(uint8_t count) {
   uint16_t last = static_cast<uint16_t>(kFirstKey - 1 + count);
   return static_cast<uint8_t>(last > 255 ? 255 : last);
-}
-
-uint16_t ImageWord(uint16_t at) {
-  return static_cast<uint16_t>(ImageByte(at) | (ImageByte(static_cast<uint16_t>(at + 1)) << 8));
 }
 
 }  // namespace
@@ -81,8 +76,9 @@ void Menu(Activation& a) {
     a.pc = static_cast<ScriptOffset>(a.pc + 3);  // the target and the next reserved byte
   }
   MoveCursorTo(Sum(column, 2), Sum(row, count + 2));
-  WriteScriptText(ByteView{reinterpret_cast<const uint8_t*>(kSelectPrompt), kSelectPromptLength});
-  MoveCursorTo(Sum(column, 2 + kSelectPromptLength), Sum(row, count + 2));
+  ByteView prompt = LiteralText(kSelectPrompt);
+  WriteScriptText(prompt);
+  MoveCursorTo(Sum(column, 2 + prompt.length), Sum(row, count + 2));
 
   // With no items there is nothing to choose: the script goes on after the
   // menu instead of waiting for a key that cannot come.

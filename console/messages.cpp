@@ -1,5 +1,6 @@
 // Echo, Pause and Beep.
 #include "console/clock.h"
+#include "console/fixed_messages.h"
 #include "console/script_output.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
@@ -7,7 +8,6 @@
 namespace {
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kBell = 0x07;
-const char kDefaultPausePrompt[] = "Press any key...";
 }  // namespace
 
 void Echo(Activation& a) {
@@ -22,7 +22,7 @@ void Pause(Activation& a) {
   CountedString<127> text;
   ReadScriptText(a, 127, text);
   RedirectOutput(text);
-  if (text.length == 0) text.Assign(kDefaultPausePrompt);
+  if (text.length == 0) text.Assign(LiteralText(kDefaultPausePrompt));
   WriteScriptText(text.View());
   // A pipe is no device, yet whoever reads it should see the prompt while
   // the program waits; a file's bytes come out the same either way.

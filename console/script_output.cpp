@@ -111,6 +111,11 @@ void WriteScriptLineEnd() {
   WriteScriptText(ByteView{kLineEnd, 2});
 }
 
+void WriteScriptLine(ByteView text) {
+  WriteScriptText(text);
+  WriteScriptLineEnd();
+}
+
 void RedirectOutput(CountedString<127>& message) {
   uint8_t split = 0;
   while (split < message.length && message.text[split] != '>') ++split;

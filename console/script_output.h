@@ -35,6 +35,8 @@ void CloseScriptOutput();
 void WriteScriptText(ByteView text);
 void WriteScriptChar(uint8_t c);
 void WriteScriptLineEnd();
+// The text, then a line end.
+void WriteScriptLine(ByteView text);
 void FlushScriptOutput();
 
 // Cuts a ">target" or ">>target" off the message and points ScriptOutput at

@@ -3,14 +3,15 @@
 // on every call, and nothing is read or written beyond its last byte.
 #include <string.h>
 
+#include "environment/environment_entries.h"
 #include "environment/master_environment.h"
+#include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
 
 namespace {
 
 constexpr uint16_t kKeyLimit = 80;
 constexpr uint16_t kRoomMargin = 32;
-constexpr uint16_t kLargestBlock = 32768;
 
 struct Block {
   FarBytes bytes;  // null: there is no master environment to edit
@@ -21,7 +22,7 @@ struct Block {
 // (and agree with what LookupEnvironment reads) whatever the size word says.
 Block MasterBlock() {
   if (MasterSegment == kNoMasterSegment) return Block{FarBytes{}, 0};
-  uint16_t size = MasterSize < kLargestBlock ? MasterSize : kLargestBlock;
+  uint16_t size = MasterSize < kMaxEnvironmentBlock ? MasterSize : kMaxEnvironmentBlock;
   return Block{Dos().Memory(MasterSegment, 0, size), size};
 }
 
@@ -29,10 +30,9 @@ Block MasterBlock() {
 // size when the entry does not end inside it. One byte search: the walks over the
 // entries are much of what every assignment costs.
 uint32_t PastEntry(const Block& block, uint32_t i) {
-  int32_t nul =
-      block.bytes.Find(static_cast<uint16_t>(i), 0, static_cast<uint16_t>(block.size - i));
-  if (nul < 0) return static_cast<uint32_t>(block.size) + 1;
-  return static_cast<uint32_t>(nul) + 1;
+  return static_cast<uint32_t>(
+             EnvironmentEntryEnd(block.bytes, block.size, static_cast<uint16_t>(i))) +
+         1;
 }
 
 // Walks the entries from index 0 and stops at the first that begins with the
@@ -94,14 +94,16 @@ bool SetMasterVariable(ByteView text) {
 
   CountedString<255> copy;
   copy.Assign(text);
+  // An entry ends at its first NUL: what follows must not become an entry.
+  const void* nul = memchr(copy.text, 0, copy.length);
+  if (nul != nullptr)
+    copy.length = static_cast<uint8_t>(static_cast<const uint8_t*>(nul) - copy.text);
   uint16_t e = 0;  // the count of NAME and its "="
   while (e < copy.length && copy.text[e] != '=') ++e;
   // A text without "=" names no variable: nothing to change, nothing refused.
   if (e == copy.length) return true;
   ++e;
-  for (uint16_t i = 0; i < e; ++i)
-    if (copy.text[i] >= 'a' && copy.text[i] <= 'z')
-      copy.text[i] = static_cast<uint8_t>(copy.text[i] - 0x20);
+  UpperCaseName(copy.text, e);
 
   // A name of 80 characters or more is matched in full, "=" included: its
   // first 80 characters alone could begin another variable's name.
@@ -121,7 +123,10 @@ bool SetMasterVariable(ByteView text) {
     return true;
   }
   if (found.found) RemoveEntry(block, found);
-  if (e == copy.length) return true;  // an empty value: the variable is gone
+  if (e == copy.length) {  // an empty value: the variable is gone
+    Dos().MasterVariableRemoved(ByteView{copy.text, static_cast<uint16_t>(e - 1)});
+    return true;
+  }
 
   // A list that ended inside the block ends the removed entry's length
   // earlier now; one that did not is walked again.

@@ -1,11 +1,8 @@
 #include "environment/environment_block.h"
 
+#include "environment/environment_entries.h"
+#include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
-
-namespace {
-constexpr uint16_t kEnvironmentWord = 0x2C;
-constexpr uint16_t kLargestBlock = 32768;
-}  // namespace
 
 uint8_t ReadMemoryByte(uint16_t segment, uint16_t offset) {
   FarBytes at = Dos().Memory(segment, offset, 1);
@@ -23,22 +20,19 @@ void WriteMemoryWord(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 EnvironmentBlock EnvironmentBlockAt(uint16_t segment) {
-  uint32_t size = static_cast<uint32_t>(ReadMemoryWord(static_cast<uint16_t>(segment - 1), 3)) * 16;
-  if (size > kLargestBlock) size = kLargestBlock;
+  uint32_t size =
+      static_cast<uint32_t>(ReadMemoryWord(static_cast<uint16_t>(segment - 1), kMcbParagraphs)) *
+      kParagraphBytes;
+  if (size > kMaxEnvironmentBlock) size = kMaxEnvironmentBlock;
   FarBytes bytes = Dos().Memory(segment, 0, static_cast<uint16_t>(size));
-  if (bytes.IsNull() || size == 0) return EnvironmentBlock{bytes, 0};
+  if (bytes.IsNull() || size == 0) return EnvironmentBlock{FarBytes{}, 0};
   return EnvironmentBlock{bytes, static_cast<uint16_t>(size)};
 }
 
 EnvironmentBlock OwnEnvironmentBlock() {
-  return EnvironmentBlockAt(ReadMemoryWord(Dos().OwnPspSegment(), kEnvironmentWord));
+  return EnvironmentBlockAt(ReadMemoryWord(Dos().OwnPspSegment(), kPspEnvironment));
 }
 
 uint16_t EndOfEntries(const EnvironmentBlock& block) {
-  uint16_t i = 0;
-  while (i < block.size && block.bytes.Get(i) != 0) {
-    while (i < block.size && block.bytes.Get(i) != 0) ++i;
-    if (i < block.size) ++i;
-  }
-  return i;
+  return WalkEnvironmentEntries(block.bytes, block.size, [](uint16_t, uint16_t) { return true; });
 }

@@ -33,6 +33,7 @@ enum DosError : uint16_t {
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
   kDosNotEnoughMemory = 8,
+  kDosInvalidBlock = 9,
   kDosBadFormat = 11,
   kDosNoMoreFiles = 18,
 };
@@ -100,9 +101,18 @@ struct DosPlatform {
   virtual ~DosPlatform() = default;
 
   // --- Program and process (int 21h 4Ch, the command tail, runtime errors)
-  // The command tail as DOS records it: the host's arguments joined with
-  // single spaces. It may be longer than DOS allows; start-up splits it.
+  // The command tail as DOS records it; start-up splits it into words.
   virtual ByteView CommandTail() = 0;
+  // Where the arguments come already split into words (a host whose shell
+  // split and unquoted them), argument `n` (from 1) of the command line:
+  // false past the last one, and always false where start-up is to split
+  // the command tail instead.
+  virtual bool Argument(uint8_t n, ByteView& text) {
+    (void)n;
+    (void)text;
+    return false;
+  }
+  virtual bool ArgumentsAreSplit() { return false; }
   // Ends the process with the code. Streams are the core's to flush first.
   [[noreturn]] virtual void Exit(uint8_t code) = 0;
   // "Runtime error N" on standard error, then the process ends with N.
@@ -128,6 +138,10 @@ struct DosPlatform {
   // conventional memory.
   virtual FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) = 0;
   virtual uint16_t ReleaseBlock(uint16_t segment) = 0;  // DOS error code
+  // A NAME (without "=") removed from the master block: a platform that keeps
+  // variables outside the block (host ones that did not fit) drops it there
+  // too. DOS keeps none.
+  virtual void MasterVariableRemoved(ByteView) {}
 
   // --- Heap for variable texts; nullptr when exhausted.
   virtual void* AllocateHeapBlock(uint16_t size) = 0;

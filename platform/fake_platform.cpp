@@ -72,11 +72,7 @@ FarBytes FakePlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length
 }
 
 uint16_t FakePlatform::ReleaseBlock(uint16_t segment) {
-  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, 16);
-  if (control == nullptr || (control[0] != 'M' && control[0] != 'Z')) return 9;
-  control[1] = 0;
-  control[2] = 0;
-  return kDosOk;
+  return ReleaseDosBlock(memory, segment);
 }
 
 void* FakePlatform::AllocateHeapBlock(uint16_t size) {

@@ -8,9 +8,9 @@ uint8_t ReadScriptByte(Activation& a) {
 }
 
 uint16_t ReadScriptWord(Activation& a) {
-  uint8_t low = ImageByte(a.pc++);
-  uint8_t high = ImageByte(a.pc++);
-  return static_cast<uint16_t>(low | (high << 8));
+  uint16_t word = ImageWord(a.pc);
+  a.pc = static_cast<uint16_t>(a.pc + 2);
+  return word;
 }
 
 void ReadScriptRawText(Activation& a, uint8_t capacity, CountedString<127>& result) {

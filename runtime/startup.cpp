@@ -6,6 +6,7 @@
 #include "console/standard_input.h"
 #include "environment/environment_block.h"
 #include "environment/master_environment.h"
+#include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
 #include "runtime/execute_from.h"
 #include "runtime/script_image.h"
@@ -41,6 +42,14 @@ void StoreArguments() {
   CountedString<127> path;
   ReadProgramPath(path);
   StoreParameter(0, path.View());
+  if (Dos().ArgumentsAreSplit()) {
+    ByteView argument;
+    for (uint8_t slot = 1; slot <= 9 && Dos().Argument(slot, argument); ++slot) {
+      if (argument.length > 127) argument.length = 127;
+      StoreParameter(slot, argument);
+    }
+    return;
+  }
   ByteView tail = Dos().CommandTail();
   uint8_t slot = 1;
   size_t i = 0;

@@ -4,11 +4,15 @@
 // and the three structured forms (ForFiles, Count and Menu blocks).
 #include "tools/assembler.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "platform/code_page.h"
+#include "platform/dos_layout.h"
 #include "runtime/encoding.h"
+#include "runtime/number_text.h"
 
 namespace {
 
@@ -50,10 +54,7 @@ bool IsNameChar(char c) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return HexDigitValue(static_cast<uint8_t>(c));
 }
 
 struct OpenBlock {
@@ -64,6 +65,7 @@ struct OpenBlock {
   size_t itemCountAt;                       // Menu: the item-count byte to patch
   size_t items = 0;                         // Menu: items so far
   uint8_t column_ = 0, row = 0, width = 0;  // Menu: the box, for the fit warning
+  bool failed = false;  // an error was reported in it: the rest of it reports nothing
 };
 
 struct Fixup {
@@ -87,16 +89,24 @@ class Assembler {
 
  private:
   // Messages.
+  // After the first error in a block, the rest of the block is still
+  // assembled (so its closer matches) but reports nothing: what follows an
+  // error there is mostly its consequence.
   bool Error(int column, const std::string& what) {
     Report(line_, column, what);
     failed_ = true;
+    lineFailed_ = true;
+    if (!blocks_.empty()) blocks_.back().failed = true;
     return false;
   }
   void Warning(int column, const std::string& what) { Report(line_, column, "warning: " + what); }
   void Report(int line, int column, const std::string& what) {
+    for (const OpenBlock& open : blocks_)
+      if (open.failed) return;
     messages_.push_back(fileName_ + ":" + std::to_string(line) + ":" + std::to_string(column) +
                         ": " + what);
   }
+  void FailedLine(const std::string& text);
 
   bool Tokenize(const std::string& text);
   bool TokenAt(const std::string& text, size_t& i);
@@ -121,12 +131,11 @@ class Assembler {
 
   void Put(uint8_t b) { image_.push_back(b); }
   void PutWord(uint16_t w) {
-    Put(static_cast<uint8_t>(w & 0xFF));
-    Put(static_cast<uint8_t>(w >> 8));
+    image_.resize(image_.size() + 2);
+    StoreWord(&image_[image_.size() - 2], w);
   }
   void Patch(size_t offset, size_t value) {
-    image_[offset] = static_cast<uint8_t>(value & 0xFF);
-    image_[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+    StoreWord(&image_[offset], static_cast<uint16_t>(value));
   }
   bool Here(size_t& offset, int column) {
     offset = image_.size();
@@ -140,6 +149,9 @@ class Assembler {
   bool failed_ = false;
   bool optionSet_ = false;
   bool sizeReported_ = false;
+  bool lineFailed_ = false;
+  bool mayRunOff_ = false;  // the last instruction can go on past the image's end
+  int lastLine_ = 0, lastColumn_ = 0;
   int line_ = 0;
   std::vector<Token> tokens_;
   std::vector<OpenBlock> blocks_;
@@ -241,7 +253,7 @@ bool Assembler::TokenAt(const std::string& text, size_t& i) {
       }
       size_t digits = i;
       while (i < text.size() && IsNameChar(text[i])) {
-        int d = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        int d = hex ? HexDigit(text[i]) : DecimalDigitValue(static_cast<uint8_t>(text[i]));
         if (d < 0)
           return Error(column, "'" + text.substr(start, i + 1 - start) + "...' is not a number");
         value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
@@ -612,6 +624,7 @@ bool Assembler::CloseBlock(OpenBlock::Kind kind, int column) {
   }
   OpenBlock open = blocks_.back();
   blocks_.pop_back();
+  if (open.failed) return false;
   size_t exit = 0;
   if (kind == OpenBlock::ForFiles) {
     Put(kInstructions[kReturn].code);
@@ -679,10 +692,16 @@ void Assembler::Statement() {
   std::string keyword = first.kind == TokenKind::Name ? Lower(first.text) : "";
   if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu") {
     if (!LineEnds(at + 1)) return;
-    CloseBlock(keyword == "endfor"     ? OpenBlock::ForFiles
-               : keyword == "endcount" ? OpenBlock::Count
-                                       : OpenBlock::Menu,
-               first.column);
+    bool loop = keyword != "endmenu";
+    if (CloseBlock(keyword == "endfor"     ? OpenBlock::ForFiles
+                   : keyword == "endcount" ? OpenBlock::Count
+                                           : OpenBlock::Menu,
+                   first.column) &&
+        loop) {
+      mayRunOff_ = true;  // the loop's exit is the instruction after it
+      lastLine_ = line_;
+      lastColumn_ = first.column;
+    }
     return;
   }
   if (keyword == "option") {
@@ -697,7 +716,13 @@ void Assembler::Statement() {
     optionSet_ = true;
     return;
   }
-  Instruction(at, 0, false);
+  if (!Instruction(at, 0, false)) return;
+  // Whether the script could go on past this instruction if it were the last.
+  static const char* const kFinal[] = {"end",  "return", "exit", "goto", "jump",
+                                       "menu", "byte",   "word", "text"};
+  mayRunOff_ = std::find(std::begin(kFinal), std::end(kFinal), keyword) == std::end(kFinal);
+  lastLine_ = line_;
+  lastColumn_ = first.column;
 }
 
 bool Assembler::Run(const std::string& source) {
@@ -707,7 +732,15 @@ bool Assembler::Run(const std::string& source) {
     size_t end = source.find('\n', start);
     if (end == std::string::npos) end = source.size();
     ++line_;
-    if (Tokenize(source.substr(start, end - start)) && !tokens_.empty()) Statement();
+    std::string text = source.substr(start, end - start);
+    size_t blocksBefore = blocks_.size();
+    lineFailed_ = false;
+    if (!Tokenize(text)) {
+      FailedLine(text);
+    } else if (!tokens_.empty()) {
+      Statement();
+      if (lineFailed_ && blocks_.size() == blocksBefore) FailedLine(text);
+    }
     if (image_.size() > kImageLimit && !sizeReported_) {
       Error(1, "the image grows past 65,536 bytes here");
       sizeReported_ = true;
@@ -718,9 +751,11 @@ bool Assembler::Run(const std::string& source) {
   static const char* const kNames[] = {"ForFiles has no EndFor", "Count has no EndCount",
                                        "Menu has no EndMenu"};
   for (const OpenBlock& open : blocks_) {
+    if (open.failed) continue;
     Report(open.line, open.column, kNames[open.kind]);
     failed_ = true;
   }
+  blocks_.clear();
   for (const Fixup& fixup : fixups_) {
     auto found = labels_.find(Lower(fixup.name));
     if (found == labels_.end()) {
@@ -733,7 +768,46 @@ bool Assembler::Run(const std::string& source) {
       Patch(fixup.offset, found->second.offset);
     }
   }
+  if (!failed_ && mayRunOff_)
+    Report(lastLine_, lastColumn_,
+           "warning: the script can run past its last instruction, off the end of the image; "
+           "end it with End, Return, Exit or Goto");
   return !failed_;
+}
+
+// A line that failed where its first word opens a block (ForFiles, Count,
+// Menu): the block is taken as open, already failed, so its End line closes
+// it quietly instead of reporting a closer without an opener. A label in
+// front of the failed line is still defined, so its users report nothing.
+void Assembler::FailedLine(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t");
+  auto word = [&]() {
+    size_t from = i;
+    while (i < text.size() && IsNameChar(text[i])) ++i;
+    return text.substr(from, i - from);
+  };
+  if (i == std::string::npos || !IsNameStart(text[i])) return;
+  std::string first = word();
+  if (i < text.size() && text[i] == ':') {
+    std::string key = Lower(first);
+    if (labels_.find(key) == labels_.end()) labels_[key] = {image_.size(), line_};
+    i = text.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || !IsNameStart(text[i])) return;
+    first = word();
+  }
+  std::string keyword = Lower(first);
+  OpenBlock open{};
+  open.line = line_;
+  open.failed = true;
+  if (keyword == "forfiles")
+    open.kind = OpenBlock::ForFiles;
+  else if (keyword == "count")
+    open.kind = OpenBlock::Count;
+  else if (keyword == "menu")
+    open.kind = OpenBlock::Menu;
+  else
+    return;
+  blocks_.push_back(open);
 }
 
 }  // namespace

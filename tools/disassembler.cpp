@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/code_page.h"
+#include "platform/dos_layout.h"
 #include "runtime/encoding.h"
 #include "tools/assembler.h"
 
@@ -53,7 +54,7 @@ bool Decode(const std::vector<uint8_t>& image, size_t at, size_t end, Decoded& o
   };
   auto word = [&](uint32_t& value) {
     if (pc + 2 > end) return false;
-    value = image[pc] | (image[pc + 1] << 8);
+    value = LoadWord(&image[pc]);
     pc += 2;
     return true;
   };

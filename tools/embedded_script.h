@@ -1,19 +1,40 @@
 // Packed programs: a copy of the runtime with a script image appended, then
-// a trailer (the image length as 4 bytes little-endian and an 8-byte magic).
+// a trailer: the image length and the image's CRC-32 (each 4 bytes
+// little-endian), then an 8-byte magic whose last byte is the format.
 // And the import of a script from a DOS executable of the original layout.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-constexpr char kTrailerMagic[8] = {'B', 'A', 'T', 'R', 'U', 'N', 0x1A, 0x01};
-constexpr size_t kTrailerSize = 12;
+constexpr char kTrailerMagic[8] = {'B', 'A', 'T', 'R', 'U', 'N', 0x1A, 0x02};
+constexpr size_t kTrailerSize = 16;
 
-enum class EmbeddedScript { None, Found, Damaged };
+// CRC-32 (the polynomial of zip and PNG) of `size` bytes.
+uint32_t Crc32(const uint8_t* bytes, size_t size);
 
-// Looks for a trailer at the end of the executable file `path`.
-EmbeddedScript FindEmbeddedScript(const std::string& path, std::vector<uint8_t>& image);
+// The trailer that follows `image` in a packed program.
+std::vector<uint8_t> Trailer(const std::vector<uint8_t>& image);
+
+enum class EmbeddedScript { None, Found, Damaged, Unreadable };
+
+// Reads `length` bytes at `offset` of the file; false when it cannot.
+using FileReader = std::function<bool(uint64_t offset, uint64_t length, uint8_t* out)>;
+
+// What an executable file of `size` bytes holds: an image with a sound
+// trailer (Found); a trailer whose length or check does not hold, or bytes
+// after the ELF file's own end without a trailer (Damaged: a packed program
+// cut short); or nothing appended (None).
+EmbeddedScript ParseEmbeddedScript(const FileReader& read, uint64_t size,
+                                   std::vector<uint8_t>& image);
+EmbeddedScript ParseEmbeddedScript(const std::vector<uint8_t>& file, std::vector<uint8_t>& image);
+
+// Reads the executable file `path` and parses it; Unreadable when it cannot
+// be read (`error` says why).
+EmbeddedScript FindEmbeddedScript(const std::string& path, std::vector<uint8_t>& image,
+                                  std::string& error);
 
 // The runtime `runtime` (a file's bytes, its own trailer and image removed)
 // with `image` appended.

@@ -1,6 +1,7 @@
 // Set, Shift and AssignVariable.
 #include "variables/variable_instructions.h"
 
+#include "console/fixed_messages.h"
 #include "console/script_output.h"
 #include "environment/master_environment.h"
 #include "runtime/handlers.h"
@@ -11,9 +12,7 @@
 namespace {
 
 void ReportEnvironmentFull() {
-  static const char kMessage[] = "Environment is full";
-  WriteScriptText(ByteView{reinterpret_cast<const uint8_t*>(kMessage), sizeof kMessage - 1});
-  WriteScriptLineEnd();
+  WriteScriptLine(LiteralText(kEnvironmentFull));
 }
 
 }  // namespace

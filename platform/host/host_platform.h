@@ -13,11 +13,14 @@
 #include "platform/screen_buffer.h"
 
 struct HostPlatform : DosPlatform {
-  // argv[0] is not part of the tail; `programPath` becomes %0.
+  // Each of `arguments` is one parameter (argv[0] is not among them);
+  // `programPath` becomes %0.
   HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath);
   ~HostPlatform() override = default;
 
-  ByteView CommandTail() override;
+  ByteView CommandTail() override { return {}; }
+  bool ArgumentsAreSplit() override { return true; }
+  bool Argument(uint8_t n, ByteView& text) override;
   [[noreturn]] void Exit(uint8_t code) override;
   [[noreturn]] void RuntimeError(uint8_t code) override;
   void InstructionBoundary() override;
@@ -28,6 +31,7 @@ struct HostPlatform : DosPlatform {
   uint16_t OwnPspSegment() override { return memory.ownPsp; }
   FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
   uint16_t ReleaseBlock(uint16_t segment) override;
+  void MasterVariableRemoved(ByteView name) override;
   void* AllocateHeapBlock(uint16_t size) override;
   void ReleaseHeapBlock(void* block, uint16_t size) override;
 
@@ -94,7 +98,7 @@ struct HostPlatform : DosPlatform {
 
   DosMemory memory;
   ScreenBuffer screen;
-  std::string commandTail;
+  std::vector<std::string> arguments;
   std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
   uint16_t lastReturnCode = 0;
   std::map<uint32_t, DosSearch> searches;  // FindState::handle -> its search

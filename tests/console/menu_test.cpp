@@ -38,7 +38,7 @@ std::string Row(FakePlatform& dos, int row) {  // 1-based
   return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
-TEST(Menu, PictureOfTheExample) {
+TEST(Menu, DrawsFrameTitleItemsAndPrompt) {
   FakePlatform dos;
   dos.standardOutputIsConsole = true;
   dos.keys = {'0', '4', 'x', 0x3B00, '2'};

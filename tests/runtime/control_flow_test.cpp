@@ -1,5 +1,5 @@
 // Goto, Call and If at the level of the handlers; the behaviour of the
-// steering instructions is in tests/scripts/flow/.
+// steering instructions is in tests/scripts/runtime/.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -37,9 +37,9 @@ struct CountAt {
   uint16_t instruction;
   uint16_t counter;  // the counter word; the limit follows, then the exit address
 };
-CountAt BeginCount(ImageBytes& image, const std::string& specification) {
+CountAt BeginCount(ImageBytes& image, const std::string& countText) {
   CountAt at{image.Here(), 0};
-  image.Byte(0x19).Text(specification);
+  image.Byte(0x19).Text(countText);
   at.counter = image.Here();
   image.Word(0).Word(0).Word(0);
   return at;
@@ -186,7 +186,7 @@ TEST(ForFiles, GotoOutOfTheBodyDoesNotEndThePass) {
   EXPECT_EQ(result.standardOutput, Lines({"out " + w + "1.txt", "out " + w + "2.txt", "done"}));
 }
 
-TEST(CountLimitOf, ConvertsAsTheCountSpecificationIsRead) {
+TEST(CountLimitOf, ConvertsAsTheCountTextIsRead) {
   const std::vector<std::pair<std::string, uint16_t>> cases = {
       {"3", 3},
       {"  12", 12},
@@ -226,26 +226,26 @@ TEST(CountLimitOf, ConvertsAsTheCountSpecificationIsRead) {
         << '"' << text << '"';
 }
 
-TEST(Count, RunsTheBodyAsOftenAsTheSpecificationSays) {
+TEST(Count, RunsTheBodyAsOftenAsTheCountTextSays) {
   const std::vector<std::pair<std::string, size_t>> cases = {
       {"3", 3}, {"$A", 10}, {"0", 0}, {"abc", 0}, {"", 0}, {"%1", 4}, {"-1", 65535},
   };
-  for (const auto& [specification, passes] : cases) {
+  for (const auto& [countText, passes] : cases) {
     ImageBytes image;
-    CountAt at = BeginCount(image, specification);
+    CountAt at = BeginCount(image, countText);
     image.Echo("x");
     EndCount(image, at);
     image.Echo("end").End();
     FakePlatform dos;
     dos.commandTail = "4";
     dos.stepBudget = 1000000;
-    EXPECT_EQ(dos.Run(image.bytes), 0) << specification;
+    EXPECT_EQ(dos.Run(image.bytes), 0) << countText;
     std::string expected;
     for (size_t i = 0; i < passes; ++i) expected += "x\r\n";
-    EXPECT_EQ(dos.standardOutput, expected + "end\r\n") << specification;
+    EXPECT_EQ(dos.standardOutput, expected + "end\r\n") << countText;
     // The loop is over: counter 0, the limit as computed on entry.
-    EXPECT_EQ(ImageWord(at.counter), 0) << specification;
-    EXPECT_EQ(ImageWord(static_cast<uint16_t>(at.counter + 2)), passes) << specification;
+    EXPECT_EQ(ImageWord(at.counter), 0) << countText;
+    EXPECT_EQ(ImageWord(static_cast<uint16_t>(at.counter + 2)), passes) << countText;
   }
 }
 

@@ -1,5 +1,6 @@
 // Runs one script test: a .bsa file whose comment lines carry directives
-// (`; NAME: value`) that say what to feed the script and what to expect.
+// (`; name: value`, on their own lines or after an instruction) that say what
+// to feed the script and what to expect.
 // The script runs under `batrun run` in a fresh, empty temporary directory
 // with a clean environment; the driver compares and prints what differs.
 //
@@ -28,6 +29,13 @@ namespace {
 
 constexpr int kTimeoutSeconds = 30;
 
+// Standard output bytes one directive expects, and the script line to name
+// when the output goes wrong there.
+struct OutputPiece {
+  std::string bytes;
+  int line = 0;
+};
+
 struct Expectations {
   std::vector<std::string> args;
   std::vector<std::string> env;
@@ -37,8 +45,7 @@ struct Expectations {
   bool keysGiven = false;
   std::vector<std::pair<std::string, std::string>> files;
   std::string console = "headless";
-  std::string stdoutBytes;
-  bool stdoutChecked = false;
+  std::vector<OutputPiece> output;  // empty: standard output is not checked
   std::vector<std::string> stderrLines;
   int exitCode = 0;
   std::vector<std::pair<std::string, std::string>> expectFiles;
@@ -92,6 +99,40 @@ bool SplitAssignment(const std::string& value, std::pair<std::string, std::strin
   return true;
 }
 
+// Where the comment of a script line starts: its first ';' outside a quoted
+// text (texts know \" and \\), or npos.
+size_t CommentStart(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted && c == '\\') {
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ';' && !quoted) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+// A comment has the shape of a directive when it starts, after blanks, with
+// one lower-case word (hyphens inside allowed) directly followed by ':'.
+// Ordinary prose puts a capital or a second word before its first colon.
+bool DirectiveShape(const std::string& comment, size_t& p, std::string& name) {
+  p = comment.find_first_not_of(" \t", 1);
+  if (p == std::string::npos) return false;
+  size_t end = p;
+  while (end < comment.size() && ((comment[end] >= 'a' && comment[end] <= 'z') ||
+                                  (comment[end] == '-' && end > p && end + 1 < comment.size() &&
+                                   comment[end + 1] >= 'a' && comment[end + 1] <= 'z')))
+    ++end;
+  if (end == p || end >= comment.size() || comment[end] != ':') return false;
+  name = comment.substr(p, end - p);
+  p = end;
+  return true;
+}
+
 bool ReadDirectives(const std::string& path, Expectations& x, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -100,31 +141,37 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
   }
   std::string line;
   int number = 0;
+  bool expectsSomething = false;
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t p = line.find_first_not_of(" \t");
-    if (p == std::string::npos || line[p] != ';') continue;
-    p = line.find_first_not_of(" \t", p + 1);
-    if (p == std::string::npos) continue;
-    size_t colon = line.find(':', p);
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(p, colon - p);
-    std::string raw = line.substr(colon + 1);
-    if (!raw.empty() && raw[0] == ' ') raw.erase(0, 1);
+    size_t semicolon = CommentStart(line);
+    if (semicolon == std::string::npos) continue;
+    std::string comment = line.substr(semicolon);
+    size_t colon = 0;
+    std::string name;
+    if (!DirectiveShape(comment, colon, name)) continue;
+    std::string where = path + ":" + std::to_string(number) + ": ";
     static const char* const kNames[] = {
-        "args",        "env",     "stdin",         "keys",          "file",
-        "console",     "expect",  "expect-raw",    "expect-stderr", "exit",
-        "expect-file", "no-file", "expect-screen", "expect-export"};
+        "args",    "env",         "stdin",   "keys",          "file",
+        "console", "host-only",   "expect",  "expect-raw",    "expect-stderr",
+        "exit",    "expect-file", "no-file", "expect-screen", "expect-export"};
     bool known = false;
     for (const char* k : kNames) known = known || name == k;
-    if (!known) continue;  // an ordinary comment that holds a colon
+    if (!known) {
+      error = where + "unknown directive \"" + name +
+              ":\" (write an ordinary comment with a capital or a second word before its colon)";
+      return false;
+    }
+    std::string raw = comment.substr(colon + 1);
+    if (!raw.empty() && raw[0] == ' ') raw.erase(0, 1);
     std::string value;
-    std::string where = path + ":" + std::to_string(number) + ": ";
     if (!Unescape(raw, value, error)) {
       error = where + error;
       return false;
     }
+    if (name.compare(0, 6, "expect") == 0 || name == "exit" || name == "no-file")
+      expectsSomething = true;
     std::pair<std::string, std::string> assignment;
     if (name == "args") {
       std::istringstream words(value);
@@ -144,12 +191,16 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
       x.keysGiven = true;
     } else if (name == "console") {
       x.console = value;
+    } else if (name == "host-only") {
+      // Marks a script the DOS build cannot run; on the host it changes nothing.
+      if (value.empty()) {
+        error = where + "host-only: needs the reason";
+        return false;
+      }
     } else if (name == "expect") {
-      x.stdoutBytes += value + "\r\n";
-      x.stdoutChecked = true;
+      x.output.push_back({value + "\r\n", number});
     } else if (name == "expect-raw") {
-      x.stdoutBytes += value;
-      x.stdoutChecked = true;
+      x.output.push_back({value, number});
     } else if (name == "expect-stderr") {
       x.stderrLines.push_back(value);
     } else if (name == "exit") {
@@ -178,6 +229,12 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
       }
       (name == "file" ? x.files : x.expectFiles).push_back(assignment);
     }
+  }
+  if (!expectsSomething) {
+    error = path +
+            ": expects nothing (give at least one expect, expect-raw, expect-stderr, exit, "
+            "expect-file, no-file, expect-screen or expect-export)";
+    return false;
   }
   return true;
 }
@@ -296,6 +353,18 @@ int RunProcess(const std::vector<std::string>& argv, const std::vector<std::stri
   return -2;
 }
 
+// The script line of the first expectation the output does not meet: the
+// piece that holds the first differing byte, or the last piece when the
+// output goes on past them all.
+int FirstWrongLine(const std::vector<OutputPiece>& pieces, const std::string& actual) {
+  size_t at = 0;
+  for (const OutputPiece& piece : pieces) {
+    if (actual.compare(at, piece.bytes.size(), piece.bytes) != 0) return piece.line;
+    at += piece.bytes.size();
+  }
+  return pieces.back().line;
+}
+
 // Rows of the screen file, trailing blanks trimmed.
 std::vector<std::string> ScreenRows(const std::string& text) {
   std::vector<std::string> rows;
@@ -365,9 +434,12 @@ int Check(const std::string& batrun, const std::string& script) {
   if (code == -1) fail("no end after " + std::to_string(kTimeoutSeconds) + " seconds");
   if (code != x.exitCode)
     fail("exit code " + std::to_string(code) + ", expected " + std::to_string(x.exitCode));
-  if (x.stdoutChecked && out != x.stdoutBytes) {
-    fail("standard output");
-    PrintDiff(x.stdoutBytes, out);
+  std::string expected;
+  for (const OutputPiece& piece : x.output) expected += piece.bytes;
+  if (!x.output.empty() && out != expected) {
+    fail("standard output, from the expectation on line " +
+         std::to_string(FirstWrongLine(x.output, out)) + " of the script");
+    PrintDiff(expected, out);
   }
   for (const std::string& want : x.stderrLines) {
     bool found = false;
@@ -415,7 +487,10 @@ int Check(const std::string& batrun, const std::string& script) {
     if (failures > 0) std::printf("export:\n%s", exported.c_str());
   }
   if (failures > 0 && !err.empty()) std::printf("standard error:\n%s", err.c_str());
-  if (failures == 0) {
+  // A failed run keeps its directory for a look, unless the test expects the
+  // failure (the driver's own tests set BATRUN_SCRIPT_KEEP=0).
+  const char* keep = std::getenv("BATRUN_SCRIPT_KEEP");
+  if (failures == 0 || (keep != nullptr && std::strcmp(keep, "0") == 0)) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   } else {

@@ -12,3 +12,18 @@ foreach(script ${BATRUN_SCRIPT_TESTS})
            COMMAND batrun_script_driver $<TARGET_FILE:batrun> ${script})
   set_tests_properties(script.${name} PROPERTIES TIMEOUT 60 LABELS script)
 endforeach()
+
+# The driver itself: what it refuses, and where it says a script went wrong.
+foreach(case "expects_nothing|expects nothing" "unknown_directive|unknown_directive.bsa:2: unknown directive \"expct:\""
+             "wrong_line|FAIL: standard output, from the expectation on line 3 of the script")
+  string(FIND "${case}" "|" bar)
+  string(SUBSTRING "${case}" 0 ${bar} fixture)
+  math(EXPR bar "${bar} + 1")
+  string(SUBSTRING "${case}" ${bar} -1 message)
+  add_test(NAME script_driver.${fixture}
+           COMMAND batrun_script_driver $<TARGET_FILE:batrun>
+                   ${CMAKE_SOURCE_DIR}/tests/driver/${fixture}.bsa)
+  set_tests_properties(script_driver.${fixture} PROPERTIES
+                       PASS_REGULAR_EXPRESSION "${message}" LABELS script
+                       ENVIRONMENT BATRUN_SCRIPT_KEEP=0)
+endforeach()

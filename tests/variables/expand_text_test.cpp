@@ -45,7 +45,7 @@ struct ExpandText_ : ::testing::Test {
   }
 };
 
-TEST_F(ExpandText_, EveryRuleOfTheTable) {
+TEST_F(ExpandText_, AppliesEachExpansionRule) {
   const struct {
     const char* text;
     const char* result;
