@@ -60,6 +60,6 @@ bool Condition(Activation& a) {
 void If(Activation& a) {
   bool negate = IfNegated(a.opcode);
   bool result = Condition(a) != negate;
-  uint8_t guardedLength = ScriptImage[a.pc];
+  uint8_t guardedLength = ImageByte(a.pc);
   a.pc = static_cast<uint16_t>(a.pc + (result ? 1 : 1 + guardedLength));
 }
