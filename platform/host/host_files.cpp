@@ -9,7 +9,9 @@
 
 #include "platform/host/dos_devices.h"
 #include "platform/host/dos_paths.h"
+#include "platform/host/host_console.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/shared_input.h"
 #include "platform/host/terminal_line_input.h"
 
 namespace {
@@ -110,6 +112,9 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
     if (n < 0) return DosResult{0, DosErrorOf(error)};
     return DosResult{static_cast<uint16_t>(n), kDosOk};
   }
+  if (handle == kStandardInput && it->second == 0 &&
+      HostConsole.keySource == KeySource::StandardInput)
+    return DosResult{SharedInputLine(buffer, count), kDosOk};
   ssize_t n;
   do n = read(it->second, buffer, count);
   while (n < 0 && errno == EINTR);
