@@ -3,6 +3,7 @@
 // no instruction, operands that would run past the end, and instructions that
 // a jump lands inside of come out as `byte` lines. Loops take their block form
 // only when the image holds exactly the shape the assembler lays down.
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -13,6 +14,8 @@
 #include "tools/instruction_names.h"
 
 namespace {
+
+constexpr size_t kDeepestIndent = 20;
 
 struct Field {
   Operand kind;
@@ -216,8 +219,10 @@ class Disassembler {
   std::string Instruction(const Decoded& d, bool structured) const;
   std::string Operand(const Field& f) const;
   bool OpensBlock(size_t index, const std::vector<Block>& open, Block& block) const;
+  // Two columns a block level, up to kDeepestIndent levels: deeper nests
+  // (thousands are possible) would make the text quadratic in the image.
   void Line(const std::string& text) {
-    out_ += std::string(4 + 2 * blocks_.size(), ' ') + text + "\n";
+    out_ += std::string(4 + 2 * std::min(blocks_.size(), kDeepestIndent), ' ') + text + "\n";
   }
   void Labels(size_t offset) {
     if (labels_.count(offset)) out_ += LabelName(offset) + ":\n";
