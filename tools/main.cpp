@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -215,9 +216,20 @@ int FrontEnd(const std::vector<std::string>& args, const char* argv0) {
   return UnknownCommand(command);
 }
 
+// One line and exit 1 instead of an abort. Output files are written beside
+// and renamed, so none is left half-written; the line is written without
+// allocating.
+void OutOfMemory() {
+  static const char kMessage[] = "batrun: out of memory\n";
+  ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  _exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(OutOfMemory);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string self = OwnExecutable(argv[0]);
   std::vector<uint8_t> image;

@@ -389,6 +389,28 @@ TEST_F(FrontEnd, FifosAndDevices) {
   }
 }
 
+// Out of memory is one line and exit 1, and no output file.
+TEST_F(FrontEnd, OutOfMemoryIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+  std::string line = "Echo \"" + std::string(100, 'y') + "\"" + std::string(1000, ' ') + "\n";
+  std::string source;
+  for (int i = 0; i < 15000; ++i) source += line;
+  Write("big.bsa", std::vector<uint8_t>(source.begin(), source.end()));
+  ProgramResult r = RunProgram(
+      {"/bin/sh", "-c",
+       "ulimit -v 20000 && exec " + std::string(BATRUN_BINARY) + " asm big.bsa -o out.img"},
+      env, dir);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "batrun: out of memory\n");
+  EXPECT_FALSE(fs::exists(Path("out.img")));
+}
+
 // strip rewrites the ELF file from its sections: the appended image and its
 // trailer are not part of any, so a stripped packed program is plain batrun.
 TEST_F(FrontEnd, StripRemovesThePackedScript) {
