@@ -2,6 +2,7 @@
 // front end takes the command line.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +27,21 @@
 namespace {
 
 int UsageError(const std::string& what) {
-  std::fprintf(stderr, "batrun: %s\n%s", what.c_str(), kUsage);
+  std::fprintf(stderr, "batrun: %s\nTry 'batrun --help' for more.\n", what.c_str());
   return 2;
 }
 
 int Fail(const std::string& file, const std::string& what) {
   std::fprintf(stderr, "batrun: %s: %s\n", file.c_str(), what.c_str());
   return 1;
+}
+
+// A tool's text on standard output; a write that fails (a full disk,
+// /dev/full) is reported and is exit code 1.
+int WriteStandardOutput(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  return Fail("standard output", std::strerror(errno));
 }
 
 // Writing the output must not destroy an input or the running program.
@@ -136,8 +145,7 @@ int Disasm(const std::vector<std::string>& args) {
   if (image.empty())
     return Fail(args[1], "the file is empty; an image holds at least its option byte");
   std::string source = Disassemble(image);
-  std::fwrite(source.data(), 1, source.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return WriteStandardOutput(source);
 }
 
 int Pack(const std::vector<std::string>& args, const char* argv0) {
@@ -169,8 +177,7 @@ int ShellInit(const std::vector<std::string>& args) {
   if (args.size() != 2) return UsageError("shell-init needs bash or zsh");
   std::string script = ShellInitScript(args[1]);
   if (script.empty()) return UsageError("shell-init knows bash and zsh, not " + args[1]);
-  std::fwrite(script.data(), 1, script.size(), stdout);
-  return 0;
+  return WriteStandardOutput(script);
 }
 
 int UnknownCommand(const std::string& command) {
