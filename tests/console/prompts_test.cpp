@@ -26,7 +26,7 @@ TEST_P(GetKeyCases, ShowsKeyAndLineEnd) {
   dos.commandTail = "you";
   ImageBytes image;
   image.Byte(0x11).Text("Key for %1? ").Byte('K').Byte(c.upperCase).Echo("next").End();
-  ASSERT_EQ(dos.Run(image.bytes), 0);
+  ASSERT_EQ(dos.RunImage(image.bytes), 0);
   EXPECT_EQ(dos.standardOutput, "Key for you? " + c.shown + "\r\nnext\r\n");
 }
 

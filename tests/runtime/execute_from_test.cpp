@@ -1,3 +1,5 @@
+// The instruction loop: dispatch on the opcode byte, End and Return, and
+// what every instruction boundary does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,33 +12,33 @@ namespace {
 
 std::string Printed(const std::vector<uint8_t>& image, int* exitCode = nullptr) {
   FakePlatform dos;
-  int code = dos.Run(image);
+  int code = dos.RunImage(image);
   if (exitCode != nullptr) *exitCode = code;
   EXPECT_FALSE(dos.budgetExhausted);
   return dos.standardOutput;
 }
 
-TEST(Loop, EchoWritesTextAndLineEnd) {
+TEST(ExecuteFrom, EchoWritesTextAndLineEnd) {
   EXPECT_EQ(Printed(ImageBytes().Echo("Hello").End().bytes), "Hello\r\n");
   EXPECT_EQ(Printed(ImageBytes().Echo("\x1b[2J").Echo("").End().bytes), "\x1b[2J\r\n");
 }
 
 // Bytes that select no instruction are passed over one at a time.
-TEST(Loop, BytesThatSelectNoInstructionArePassedOver) {
+TEST(ExecuteFrom, BytesThatSelectNoInstructionArePassedOver) {
   for (uint8_t b : {0x20, 0x40, 0x80, 0xE0, 0x17, 0x18, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x3F, 0x5F,
                     0x9F, 0xBF, 0xDF, 0x37, 0xF8}) {
     EXPECT_EQ(Printed(ImageBytes().Byte(b).Echo("next").End().bytes), "next\r\n") << int(b);
   }
 }
 
-TEST(Loop, ModifierBitsLeaveEchoAsItIs) {
+TEST(ExecuteFrom, ModifierBitsLeaveEchoAsItIs) {
   for (uint8_t b : {0x28, 0x48, 0x88, 0xE8})
     EXPECT_EQ(Printed(ImageBytes().Byte(b).Text("same").End().bytes), "same\r\n") << int(b);
 }
 
 // Run (0x7F, 0xFF) takes its text operand: were it passed over, the length
 // byte 8 would run as an Echo of the characters after it.
-TEST(Loop, RunBytesTakeTheirCommandLine) {
+TEST(ExecuteFrom, RunBytesTakeTheirCommandLine) {
   for (uint8_t b : {0x7F, 0xFF}) {
     std::string out = Printed(ImageBytes().Byte(b).Text("12345678").Echo("after").End().bytes);
     EXPECT_EQ(out.find("2345678"), std::string::npos) << int(b);
@@ -44,7 +46,7 @@ TEST(Loop, RunBytesTakeTheirCommandLine) {
   }
 }
 
-TEST(Loop, TextLengthsAndCuts) {
+TEST(ExecuteFrom, TextLengthsAndCuts) {
   // An empty text is one byte.
   EXPECT_EQ(Printed(ImageBytes().Echo("").Echo("x").End().bytes), "\r\nx\r\n");
   // A stored length above 127 is cut on reading; pc passes every byte.
@@ -57,7 +59,7 @@ TEST(Loop, TextLengthsAndCuts) {
       std::string(120, 'e') + std::string("C:\\TOOLS\\RUN.EXE").substr(0, 7) + "\r\nafter\r\n");
 }
 
-TEST(Loop, PcWrapsAt16Bits) {
+TEST(ExecuteFrom, PcWrapsAt16Bits) {
   // Goto 0xFFFD; there an Echo whose 5 characters run over the end of the
   // image into its start, then End at offset 4.
   std::vector<uint8_t> image(65536, 0);
@@ -72,13 +74,13 @@ TEST(Loop, PcWrapsAt16Bits) {
   EXPECT_EQ(Printed(image), std::string("XW\x0A\xFD\xFF\r\n"));
 }
 
-TEST(Loop, RunningOffTheEndMeetsEnd) {
+TEST(ExecuteFrom, RunningOffTheEndMeetsEnd) {
   int code = -1;
   EXPECT_EQ(Printed(ImageBytes().Echo("last").bytes, &code), "last\r\n");
   EXPECT_EQ(code, 0);
 }
 
-TEST(Loop, ReloadedImageIsZeroPastItsEnd) {
+TEST(ExecuteFrom, ReloadedImageIsZeroPastItsEnd) {
   std::vector<uint8_t> big(4000, 0x20);
   big.push_back(0x08);
   big.push_back(0);
@@ -88,10 +90,10 @@ TEST(Loop, ReloadedImageIsZeroPastItsEnd) {
   EXPECT_EQ(ScriptImage[200], 0);
 }
 
-TEST(Loop, StepBudgetStopsAnEndlessScript) {
+TEST(ExecuteFrom, StepBudgetStopsAnEndlessScript) {
   FakePlatform dos;
   dos.stepBudget = 1000;
-  dos.Run(ImageBytes().Byte(0x0A).Word(1).bytes);
+  dos.RunImage(ImageBytes().Byte(0x0A).Word(1).bytes);
   EXPECT_TRUE(dos.budgetExhausted);
   EXPECT_EQ(dos.steps, 1001u);
 }
@@ -101,7 +103,7 @@ TEST(Loop, StepBudgetStopsAnEndlessScript) {
 namespace {
 
 // Before any program has run, the error level is 0.
-TEST(Loop, ErrorLevelStartsAtZero) {
+TEST(ExecuteFrom, ErrorLevelStartsAtZero) {
   ImageBytes image;
   image.Byte(0x2B).Byte(0).Byte(6).Echo("zero");
   image.Byte(0x2B).Byte(1).Byte(5).Echo("one");
@@ -109,10 +111,10 @@ TEST(Loop, ErrorLevelStartsAtZero) {
 }
 
 // A script that calls itself without end stops at the nesting limit.
-TEST(Loop, NestingLimitEndsWithRuntimeError202) {
+TEST(ExecuteFrom, NestingLimitEndsWithRuntimeError202) {
   FakePlatform dos;
   dos.stepBudget = 1000000;
-  EXPECT_EQ(dos.Run(ImageBytes().Byte(0x13).Word(1).bytes), 202);
+  EXPECT_EQ(dos.RunImage(ImageBytes().Byte(0x13).Word(1).bytes), 202);
   EXPECT_EQ(dos.standardError, "Runtime error 202\n");
   // Bounded by stack room, the host still nests at least as deep as the
   // 1,000 Activations it always allowed.
