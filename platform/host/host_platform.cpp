@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/host/environment_export.h"
+#include "platform/stack_floor.h"
 
 extern char** environ;
 
@@ -40,6 +41,8 @@ bool LineFeedSetting(bool lineFeedDefault) {
 HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
                            const std::string& programPath, bool lineFeedDefault)
     : arguments(arguments), lineFeedLineEnds(LineFeedSetting(lineFeedDefault)) {
+  // The platform is made near the bottom of the stack, before the script runs.
+  stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
     entries.emplace_back(*entry);
@@ -83,8 +86,8 @@ void HostPlatform::InstructionBoundary() {
   }
 }
 
-uint8_t* HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
-  return DosMemoryAt(memory, segment, offset, length);
+FarBytes HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
+  return FarBytes{DosMemoryAt(memory, segment, offset, length)};
 }
 
 uint16_t HostPlatform::ReleaseBlock(uint16_t segment) {

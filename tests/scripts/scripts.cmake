@@ -1,7 +1,9 @@
 # Script tests: each tests/scripts/<dir>/<name>.bsa is one CTest entry,
 # script.<dir>.<name>, run by the driver against the real batrun binary.
-add_executable(batrun_script_driver ${CMAKE_SOURCE_DIR}/tests/scripts/script_driver.cpp)
+add_executable(batrun_script_driver ${CMAKE_SOURCE_DIR}/tests/scripts/script_driver.cpp
+                                    ${CMAKE_SOURCE_DIR}/tests/scripts/directives.cpp)
 add_dependencies(batrun_script_driver batrun)
+target_include_directories(batrun_script_driver PRIVATE ${CMAKE_SOURCE_DIR})
 
 file(GLOB_RECURSE BATRUN_SCRIPT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/scripts/*.bsa)
 foreach(script ${BATRUN_SCRIPT_TESTS})
@@ -27,3 +29,8 @@ foreach(case "expects_nothing|expects nothing" "unknown_directive|unknown_direct
                        PASS_REGULAR_EXPRESSION "${message}" LABELS script
                        ENVIRONMENT BATRUN_SCRIPT_KEEP=0)
 endforeach()
+
+# The same scripts on the DOS build under DOSBox (tests/dos/dos.cmake).
+add_executable(batrun_dos_driver ${CMAKE_SOURCE_DIR}/tests/scripts/dos_driver.cpp
+                                 ${CMAKE_SOURCE_DIR}/tests/scripts/directives.cpp)
+target_link_libraries(batrun_dos_driver PRIVATE batrun_host)
