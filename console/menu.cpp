@@ -44,7 +44,7 @@ uint8_t LastKey(uint8_t count) {
 }
 
 uint8_t LabelLength(ScriptOffset item) {
-  return ScriptImage[static_cast<ScriptOffset>(item + kMenuItemLabel)];
+  return ImageByte(static_cast<ScriptOffset>(item + kMenuItemLabel));
 }
 
 ScriptOffset NextItem(ScriptOffset item) {
@@ -107,12 +107,6 @@ void Menu(Activation& a) {
   MoveCursorTo(1, Sum(row, count + 5));
 
   ScriptOffset at = firstItem;
-<<<<<<< HEAD
   for (uint8_t n = 1; n < key - (kFirstKey - 1); ++n) at = NextItem(at);
   a.pc = ImageWord(static_cast<ScriptOffset>(at + MenuItemTarget(LabelLength(at))));
-=======
-  for (uint8_t n = 0; n < key - (kFirstKey - 1); ++n)
-    at = static_cast<ScriptOffset>(at + ImageByte(static_cast<uint16_t>(at + 1)) + 4);
-  a.pc = ImageWord(static_cast<uint16_t>(at - 2));
->>>>>>> main
 }
