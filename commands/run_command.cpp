@@ -18,8 +18,8 @@ struct Extension {
 };
 
 // Every directory is searched for the first extension before any is searched
-// for the next. Host programs carry no extension: the bare name comes last and
-// counts only when the host may execute it.
+// for the next. Where programs may carry no extension (the host's), the bare
+// name comes last and counts only when the platform may execute it.
 constexpr Extension kExtensions[] = {
     {".COM", 0},
     {".EXE", 0},
@@ -28,6 +28,7 @@ constexpr Extension kExtensions[] = {
 
 bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
   for (const Extension& extension : kExtensions) {
+    if (extension.text[0] == '\0' && !Dos().Rules().bareProgramNames) break;
     CountedString<255> path;
     LookupEnvironment(LiteralText("PATH"), path);
     CountedString<127> name;
@@ -40,15 +41,17 @@ bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
 
 }  // namespace
 
+constexpr uint8_t kLineCapacity = TextCapacity(kRun);
+
 void RunCommand(Activation& a) {
   CountedString<127> line;
-  ReadScriptText(a, 79, line);
+  ReadScriptText(a, kLineCapacity, line);
 
   uint16_t space = 0;
   while (space < line.length && line.text[space] != ' ') ++space;
-  CountedString<79> command;
+  CountedString<kLineCapacity> command;
   command.Assign(line.text, space);
-  CountedString<79> tail;
+  CountedString<kLineCapacity> tail;
   tail.Clear();
   if (space < line.length) tail.Assign(line.text + space + 1, line.length - space - 1);
 

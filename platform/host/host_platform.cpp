@@ -1,5 +1,6 @@
 #include "platform/host/host_platform.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "platform/host/environment_export.h"
+#include "platform/stack_floor.h"
 
 extern char** environ;
 
@@ -24,11 +26,23 @@ uint16_t EnvironmentRoom() {
   return static_cast<uint16_t>(room > 32767 ? 32767 : room);
 }
 
+// BATRUN_LINE_END: `lf` or `crlf` (in any case); unset, empty or anything
+// else keeps the default.
+bool LineFeedSetting(bool lineFeedDefault) {
+  const char* setting = std::getenv("BATRUN_LINE_END");
+  if (setting == nullptr) return lineFeedDefault;
+  if (strcasecmp(setting, "lf") == 0) return true;
+  if (strcasecmp(setting, "crlf") == 0) return false;
+  return lineFeedDefault;
+}
+
 }  // namespace
 
 HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
-                           const std::string& programPath)
-    : arguments(arguments) {
+                           const std::string& programPath, bool lineFeedDefault)
+    : arguments(arguments), lineFeedLineEnds(LineFeedSetting(lineFeedDefault)) {
+  // The platform is made near the bottom of the stack, before the script runs.
+  stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
     entries.emplace_back(*entry);
@@ -72,8 +86,8 @@ void HostPlatform::InstructionBoundary() {
   }
 }
 
-uint8_t* HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
-  return DosMemoryAt(memory, segment, offset, length);
+FarBytes HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
+  return FarBytes{DosMemoryAt(memory, segment, offset, length)};
 }
 
 uint16_t HostPlatform::ReleaseBlock(uint16_t segment) {
