@@ -170,7 +170,7 @@ TEST(Set, ExhaustedHeapEndsWithRuntimeError203) {
   // One byte more and the same script runs to its end.
   FakePlatform roomy;
   roomy.heapLimit = 17 + 17;
-  EXPECT_EQ(roomy.Run(image.bytes), 0);
+  EXPECT_EQ(roomy.RunImage(image.bytes), 0);
   EXPECT_EQ(roomy.standardOutput, "before\r\nafter\r\n");
 }
 
