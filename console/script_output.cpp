@@ -51,7 +51,7 @@ DosResult OpenForAppending(ByteView target) {
   return opened;
 }
 
-bool IsBlank(uint8_t c) {
+bool IsSpace(uint8_t c) {
   return c == ' ';
 }
 
@@ -63,6 +63,7 @@ void AttachScriptOutput(uint16_t handle) {
   ScriptOutput.used = 0;
   DosResult info = Dos().DeviceInformation(handle);
   ScriptOutput.isDevice = info.error == kDosOk && (info.value & kDeviceInfoIsDevice) != 0;
+  ScriptOutput.lineFeedOnly = Dos().LineEndIsLineFeed(handle);
 }
 
 void AttachStandardOutputForAppending() {
@@ -108,7 +109,10 @@ void WriteScriptChar(uint8_t c) {
 
 void WriteScriptLineEnd() {
   static const uint8_t kLineEnd[2] = {'\r', '\n'};
-  WriteScriptText(ByteView{kLineEnd, 2});
+  if (ScriptOutput.lineFeedOnly)
+    WriteScriptText(ByteView{kLineEnd + 1, 1});
+  else
+    WriteScriptText(ByteView{kLineEnd, 2});
 }
 
 void WriteScriptLine(ByteView text) {
@@ -124,7 +128,7 @@ void RedirectOutput(CountedString<127>& message) {
   CountedString<kTargetCapacity> target;
   target.Assign(message.text + split + 1, static_cast<uint8_t>(message.length - split - 1));
   message.length = split;
-  while (target.length > 0 && IsBlank(target.text[target.length - 1])) --target.length;
+  while (target.length > 0 && IsSpace(target.text[target.length - 1])) --target.length;
 
   // Detach from standard output; its handle stays open.
   FlushScriptOutput();

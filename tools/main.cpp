@@ -16,6 +16,7 @@
 #include "runtime/startup.h"
 #include "tools/assembler.h"
 #include "tools/command_help.h"
+#include "tools/disassembler.h"
 #include "tools/embedded_script.h"
 #include "tools/file_io.h"
 #include "tools/shell_init.h"
@@ -92,11 +93,33 @@ std::string OwnExecutable(const char* argv0) {
 
 [[noreturn]] void RunImage(const std::vector<uint8_t>& image,
                            const std::vector<std::string>& arguments,
-                           const std::string& programPath) {
-  static HostPlatform* host = new HostPlatform(arguments, programPath);
+                           const std::string& programPath, const PackedOptions& options = {}) {
+  static HostPlatform* host = new HostPlatform(arguments, programPath, options.lineFeedLineEnds);
   SetPlatform(host);
   LoadScriptImage(image.data(), static_cast<uint32_t>(image.size()));
   RunScript();
+}
+
+// Takes "NAME VALUE" or "NAME=VALUE" out of `args` (after the command);
+// false when NAME is there without a value.
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
+                bool& given) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) return false;
+      value = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      given = true;
+      return true;
+    }
+    if (args[i].rfind(name + "=", 0) == 0) {
+      value = args[i].substr(name.size() + 1);
+      args.erase(args.begin() + static_cast<long>(i));
+      given = true;
+      return true;
+    }
+  }
+  return true;
 }
 
 // "-o OUTPUT" after one input: the two forms asm, pack and import take.
@@ -114,7 +137,7 @@ bool InputAndOutput(const std::vector<std::string>& args, std::string& input, st
   return true;
 }
 
-int Run(const std::vector<std::string>& args) {
+int RunFile(const std::vector<std::string>& args) {
   if (args.size() < 2) return UsageError("run needs an image");
   std::vector<uint8_t> image;
   if (!LoadScript(args[1], image)) return 1;
@@ -148,15 +171,21 @@ int Disasm(const std::vector<std::string>& args) {
   return WriteStandardOutput(source);
 }
 
-int Pack(const std::vector<std::string>& args, const char* argv0) {
-  std::string input, output;
+int Pack(std::vector<std::string> args, const char* argv0) {
+  std::string input, output, lineEnd;
+  bool lineEndGiven = false;
+  if (!TakeOption(args, "--line-end", lineEnd, lineEndGiven) ||
+      (lineEndGiven && lineEnd != "lf" && lineEnd != "crlf"))
+    return UsageError("--line-end takes lf or crlf");
+  PackedOptions options;
+  options.lineFeedLineEnds = lineEnd == "lf";
   if (!InputAndOutput(args, input, output)) return UsageError("pack needs IMAGE -o PROGRAM");
   std::vector<uint8_t> image, runtime;
   if (!LoadScript(input, image)) return 1;
   std::string error, self = OwnExecutable(argv0);
   if (!ReadWholeFile(self, runtime, error)) return Fail(self, error);
   if (OutputWouldDestroy(output, {input, self})) return 1;
-  if (!WriteFileAtomically(output, PackProgram(runtime, image), 0755, error))
+  if (!WriteFileAtomically(output, PackProgram(runtime, image, options), 0755, error))
     return Fail(output, error);
   return 0;
 }
@@ -214,7 +243,7 @@ int FrontEnd(const std::vector<std::string>& args, const char* argv0) {
     std::printf("batrun %s\n", BATRUN_VERSION);
     return 0;
   }
-  if (command == "run") return Run(args);
+  if (command == "run") return RunFile(args);
   if (command == "asm") return Asm(args);
   if (command == "disasm") return Disasm(args);
   if (command == "pack") return Pack(args, argv0);
@@ -241,8 +270,9 @@ int main(int argc, char** argv) {
   std::string self = OwnExecutable(argv[0]);
   std::vector<uint8_t> image;
   std::string error;
-  switch (FindEmbeddedScript(self, image, error)) {
-    case EmbeddedScript::Found: RunImage(image, args, self);
+  PackedOptions options;
+  switch (FindEmbeddedScript(self, image, options, error)) {
+    case EmbeddedScript::Found: RunImage(image, args, self, options);
     case EmbeddedScript::Damaged:
       return Fail(self, "the appended script is damaged (its trailer or its check does not hold)");
     case EmbeddedScript::Unreadable:
