@@ -30,12 +30,15 @@ const CommandText kCommands[] = {
      "and the exit code is 1.\n"},
     {"disasm", "disasm IMAGE", "print an image as source",
      "Prints IMAGE as assembly source that assembles to the same bytes.\n"},
-    {"pack", "pack IMAGE|SOURCE.bsa -o PROGRAM", "make a standalone program of a script",
+    {"pack", "pack IMAGE|SOURCE.bsa -o PROGRAM [--target dos]",
+     "make a standalone program of a script",
      "Writes PROGRAM, a copy of batrun that runs the script: every argument of\n"
-     "PROGRAM goes to the script; it has no options of its own.\n"},
+     "PROGRAM goes to the script; it has no options of its own. With --target dos,\n"
+     "PROGRAM is a DOS executable (386 or later, DOS 3.0 or later) instead.\n"},
     {"import", "import LEGACY.EXE -o IMAGE", "take the script out of a DOS executable",
      "Writes the script that LEGACY.EXE carries (the bytes from its data\n"
-     "segment's offset 0x410 to the end of the file) to IMAGE.\n"},
+     "segment's offset 0x410 to the end of the file, or the script that pack\n"
+     "appended) to IMAGE.\n"},
     {"shell-init", "shell-init bash|zsh", "print the hook that keeps variables set",
      "Prints the shell hook that keeps the variables a script sets in your shell\n"
      "after it ends. Add to ~/.bashrc or ~/.zshrc:\n"

@@ -14,6 +14,7 @@
 #include "runtime/startup.h"
 #include "tools/assembler.h"
 #include "tools/command_help.h"
+#include "tools/dos_runtime.h"
 #include "tools/embedded_script.h"
 #include "tools/file_io.h"
 #include "tools/shell_init.h"
@@ -139,15 +140,33 @@ int Disasm(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int Pack(const std::vector<std::string>& args, const char* argv0) {
+int Pack(std::vector<std::string> args, const char* argv0) {
+  // "--target dos" anywhere after the command: a DOS executable instead.
+  bool dos = false;
+  for (size_t i = 1; i + 1 < args.size(); ++i)
+    if (args[i] == "--target") {
+      if (args[i + 1] != "dos" && args[i + 1] != "host")
+        return UsageError("pack --target knows dos and host, not " + args[i + 1]);
+      dos = args[i + 1] == "dos";
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      break;
+    }
   std::string input, output;
-  if (!InputAndOutput(args, input, output)) return UsageError("pack needs IMAGE -o PROGRAM");
+  if (!InputAndOutput(args, input, output))
+    return UsageError("pack needs IMAGE -o PROGRAM [--target dos]");
+  if (dos && kDosRuntimeSize == 0)
+    return Fail("pack --target dos",
+                "this build of batrun has no DOS runtime (it was built without clang and lld for "
+                "the code16 target)");
   std::vector<uint8_t> image, runtime;
   if (!LoadScript(input, image)) return 1;
   std::string error, self = OwnExecutable(argv0);
-  if (!ReadWholeFile(self, runtime, error)) return Fail(self, error);
+  if (dos)
+    runtime.assign(kDosRuntime, kDosRuntime + kDosRuntimeSize);
+  else if (!ReadWholeFile(self, runtime, error))
+    return Fail(self, error);
   if (OutputWouldDestroy(output, {input, self})) return 1;
-  if (!WriteFileAtomically(output, PackProgram(runtime, image), 0755, error))
+  if (!WriteFileAtomically(output, PackProgram(runtime, image), dos ? 0644 : 0755, error))
     return Fail(output, error);
   return 0;
 }
@@ -158,7 +177,15 @@ int Import(const std::vector<std::string>& args) {
   std::vector<uint8_t> executable, image;
   std::string error;
   if (!ReadWholeFile(input, executable, error, 1 << 20)) return Fail(input, error);
-  if (!ImportLegacyScript(executable, image, error)) return Fail(input, error);
+  // What `pack --target dos` wrote carries its image behind a trailer; an
+  // executable of the original layout carries it at its data segment.
+  switch (ParseEmbeddedScript(executable, image)) {
+    case EmbeddedScript::Found: break;
+    case EmbeddedScript::Damaged:
+      return Fail(input, "the appended script is damaged (its trailer or its check does not hold)");
+    default:
+      if (!ImportLegacyScript(executable, image, error)) return Fail(input, error);
+  }
   if (OutputWouldDestroy(output, {input})) return 1;
   if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
   return 0;
