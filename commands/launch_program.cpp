@@ -1,5 +1,6 @@
 #include "commands/launch_program.h"
 
+#include "environment/master_index.h"
 #include "platform/dos_platform.h"
 #include "runtime/encoding.h"
 #include "runtime/script_image.h"
@@ -77,4 +78,6 @@ void LaunchProgram(Activation& a, ByteView command, ByteView argumentTail) {
     a.errorLevel = 0;
   }
   Dos().ExchangeVectors();
+  // The program or the resident interpreter may have edited the master block.
+  ForgetMasterIndex();
 }

@@ -1,9 +1,12 @@
 // FindMasterVariable and SetMasterVariable: one NAME=value entry replaced,
-// deleted or appended in the master block, in place. The block is read afresh
-// on every call, and nothing is read or written beyond its last byte.
+// deleted or appended in the master block, in place. Nothing is read or
+// written beyond the block's last byte. Where the entries lie comes from the
+// index (master_index.h), which these edits keep up to date; without it, the
+// block is walked.
 #include <string.h>
 
 #include "environment/master_environment.h"
+#include "environment/master_index.h"
 #include "platform/dos_platform.h"
 
 namespace {
@@ -12,18 +15,7 @@ constexpr uint16_t kKeyLimit = 80;
 constexpr uint16_t kRoomMargin = 32;
 constexpr uint16_t kLargestBlock = 32768;
 
-struct Block {
-  uint8_t* bytes;  // nullptr: there is no master environment to edit
-  uint16_t size;
-};
-
-// Environment blocks hold at most 32,768 bytes, so indexes stay below 32768
-// (and agree with what LookupEnvironment reads) whatever the size word says.
-Block MasterBlock() {
-  if (MasterSegment == kNoMasterSegment) return Block{nullptr, 0};
-  uint16_t size = MasterSize < kLargestBlock ? MasterSize : kLargestBlock;
-  return Block{Dos().Memory(MasterSegment, 0, size), size};
-}
+using Block = MasterBlockView;
 
 // The index just past the NUL that ends the entry at `i`; past the block's
 // size when the entry does not end inside it. memchr: the walks over the
@@ -71,19 +63,46 @@ uint16_t EndOfList(const Block& block) {
   return static_cast<uint16_t>(i > block.size ? block.size : i);
 }
 
+// FindEntry's answer, from the index when it knows.
+MasterSearch Search(const Block& block, const uint8_t* key, uint16_t keyLength,
+                    uint32_t* listEnd = nullptr) {
+  IndexedEntry indexed = FindIndexedEntry(block, key, keyLength);
+  uint16_t end = 0;
+  if (indexed.answer == IndexAnswer::kUnknown ||
+      (listEnd != nullptr && !IndexedListEnd(block, &end)))
+    return FindEntry(block, key, keyLength, listEnd);
+  if (listEnd != nullptr) *listEnd = end;
+  return MasterSearch{indexed.answer == IndexAnswer::kFound, indexed.start, indexed.end};
+}
+
 void RemoveEntry(const Block& block, const MasterSearch& entry) {
   // An overlapping move down; the last bytes keep their old contents.
   // memmove: these moves are the cost of every assignment in a loop.
   memmove(block.bytes + entry.entryStart, block.bytes + entry.entryEnd,
           static_cast<size_t>(block.size - entry.entryEnd));
+  NoteEntryRemoved(block, entry.entryStart, entry.entryEnd);
+}
+
+void WriteEntry(const Block& block, uint16_t at, const CountedString<255>& text) {
+  for (uint16_t i = 0; i < text.length; ++i) block.bytes[at + i] = text.text[i];
+  block.bytes[at + text.length] = 0;
+  NoteEntryAppended(block, at, text.length);
 }
 
 }  // namespace
 
+// Environment blocks hold at most 32,768 bytes, so indexes stay below 32768
+// (and agree with what LookupEnvironment reads) whatever the size word says.
+MasterBlockView MasterBlock() {
+  if (MasterSegment == kNoMasterSegment) return Block{nullptr, 0};
+  uint16_t size = MasterSize < kLargestBlock ? MasterSize : kLargestBlock;
+  return Block{Dos().Memory(MasterSegment, 0, size), size};
+}
+
 MasterSearch FindMasterVariable(ByteView key) {
   Block block = MasterBlock();
   if (block.bytes == nullptr) return MasterSearch{false, 0, 0};
-  return FindEntry(block, key.data, key.length < kKeyLimit ? key.length : kKeyLimit);
+  return Search(block, key.data, key.length < kKeyLimit ? key.length : kKeyLimit);
 }
 
 bool SetMasterVariable(ByteView text) {
@@ -104,7 +123,7 @@ bool SetMasterVariable(ByteView text) {
   // A name of 80 characters or more is matched in full, "=" included: its
   // first 80 characters alone could begin another variable's name.
   uint32_t endBefore = 0;
-  MasterSearch found = FindEntry(block, copy.text, e, &endBefore);
+  MasterSearch found = Search(block, copy.text, e, &endBefore);
   if (found.found && endBefore < block.size && e != copy.length &&
       found.entryEnd - found.entryStart == copy.length + 1 &&
       endBefore - (found.entryEnd - found.entryStart) + 1 + kRoomMargin < block.size) {
@@ -114,8 +133,8 @@ bool SetMasterVariable(ByteView text) {
     uint16_t end = static_cast<uint16_t>(endBefore - copy.length - 1);
     memmove(block.bytes + found.entryStart, block.bytes + found.entryEnd,
             endBefore - found.entryEnd);
-    for (uint16_t i = 0; i < copy.length; ++i) block.bytes[end + i] = copy.text[i];
-    block.bytes[end + copy.length] = 0;
+    NoteEntryRemoved(block, found.entryStart, found.entryEnd);
+    WriteEntry(block, end, copy);
     return true;
   }
   if (found.found) RemoveEntry(block, found);
@@ -135,7 +154,6 @@ bool SetMasterVariable(ByteView text) {
 
   // Push the rest of the block up; bytes pushed past its end are lost.
   memmove(block.bytes + end + needed, block.bytes + end, block.size - end - needed);
-  for (uint16_t i = 0; i < copy.length; ++i) block.bytes[end + i] = copy.text[i];
-  block.bytes[end + copy.length] = 0;
+  WriteEntry(block, end, copy);
   return true;
 }

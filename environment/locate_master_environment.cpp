@@ -12,9 +12,11 @@ constexpr uint16_t kEnvironmentWord = 0x2C;
 void ResetMasterEnvironment() {
   MasterSegment = kNoMasterSegment;
   MasterSize = 0;
+  ForgetMasterIndex();
 }
 
 void LocateMasterEnvironment() {
+  ForgetMasterIndex();
   FarAddress lists = Dos().ListOfLists();
   uint16_t m = ReadMemoryWord(lists.segment, static_cast<uint16_t>(lists.offset - 2));
   if (ReadMemoryByte(m, 0) != 'M') return;
@@ -25,7 +27,8 @@ void LocateMasterEnvironment() {
   // one that wraps around memory or leaves it is taken as no chain at all.
   for (uint32_t steps = 0;; ++steps) {
     uint32_t next = static_cast<uint32_t>(m) + ReadMemoryWord(m, 3) + 1;
-    if (next > 0xFFFF || steps > 0xFFFF || Dos().Memory(static_cast<uint16_t>(next), 0, 16) == nullptr)
+    if (next > 0xFFFF || steps > 0xFFFF ||
+        Dos().Memory(static_cast<uint16_t>(next), 0, 16) == nullptr)
       return;
     m = static_cast<uint16_t>(next);
     uint16_t owner = ReadMemoryWord(m, 1);
