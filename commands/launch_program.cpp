@@ -1,6 +1,8 @@
 #include "commands/launch_program.h"
 
+#include "environment/environment_block.h"
 #include "environment/master_index.h"
+#include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
 #include "runtime/encoding.h"
 #include "runtime/script_image.h"
@@ -8,14 +10,13 @@
 
 namespace {
 
-constexpr uint8_t kIret = 0xCF;
 constexpr uint16_t kMaxProgramPath = 79;
 constexpr uint16_t kMaxCommandTail = 126;
 
 bool ResidentHookPresent() {
-  FarAddress hook = Dos().GetInterruptVector(0x2E);
-  const uint8_t* first = Dos().Memory(hook.segment, hook.offset, 1);
-  return first != nullptr && *first != kIret;
+  FarAddress hook = Dos().GetInterruptVector(kResidentInterpreterVector);
+  FarBytes first = Dos().Memory(hook.segment, hook.offset, 1);
+  return !first.IsNull() && first.Get(0) != kIretInstruction;
 }
 
 // Program execution, then the exit-code word. A start that fails stores the
@@ -29,9 +30,7 @@ uint16_t StartProgram(ByteView program, ByteView tail) {
   commandTail[0] = static_cast<uint8_t>(kept);
   for (uint16_t i = 0; i < kept; ++i) commandTail[1 + i] = tail.data[i];
   commandTail[1 + kept] = '\r';
-  uint16_t environment = 0;
-  if (const uint8_t* word = Dos().Memory(Dos().OwnPspSegment(), 0x2C, 2))
-    environment = static_cast<uint16_t>(word[0] | (word[1] << 8));
+  uint16_t environment = ReadMemoryWord(Dos().OwnPspSegment(), kPspEnvironment);
   uint16_t error = Dos().Execute(program, commandTail, environment);
   if (error != kDosOk) return error;
   return Dos().ChildReturnCode();
@@ -64,8 +63,7 @@ void LaunchProgram(Activation& a, ByteView command, ByteView argumentTail) {
     a.errorLevel = StartProgram(command, argumentTail);
   } else if (!hookPresent || UseShellAlways) {
     CountedString<255> comspec;
-    static const uint8_t kComspec[] = {'C', 'O', 'M', 'S', 'P', 'E', 'C'};
-    LookupEnvironment(ByteView{kComspec, sizeof kComspec}, comspec);
+    LookupEnvironment(LiteralText("COMSPEC"), comspec);
     CountedString<255> tail;
     tail.Assign("/C ");
     AppendCommandLine(tail, command, argumentTail);

@@ -12,12 +12,6 @@ bool Qualifies(ByteView candidate, uint16_t requiredAttributes) {
   return (query.value & requiredAttributes) == requiredAttributes;
 }
 
-bool Holds(ByteView text, uint8_t c) {
-  for (uint16_t i = 0; i < text.length; ++i)
-    if (text.data[i] == c) return true;
-  return false;
-}
-
 bool IsLetter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -44,7 +38,7 @@ bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttr
     result.Assign(fileName);
     return true;
   }
-  uint8_t separator = Holds(directoryList, ';') ? ';' : ':';
+  uint8_t separator = Holds(directoryList, ';') || !Dos().Rules().colonSeparatedLists ? ';' : ':';
   uint16_t start = 0;
   while (start < directoryList.length) {
     uint16_t end = EntryEnd(directoryList, start, separator);

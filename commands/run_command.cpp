@@ -2,6 +2,7 @@
 // current directory and PATH, and starts it.
 #include "commands/launch_program.h"
 #include "commands/path_search.h"
+#include "console/fixed_messages.h"
 #include "console/script_output.h"
 #include "platform/dos_platform.h"
 #include "runtime/encoding.h"
@@ -11,20 +12,14 @@
 
 namespace {
 
-bool Holds(ByteView text, uint8_t c) {
-  for (uint16_t i = 0; i < text.length; ++i)
-    if (text.data[i] == c) return true;
-  return false;
-}
-
 struct Extension {
   const char* text;
   uint16_t requiredAttributes;
 };
 
 // Every directory is searched for the first extension before any is searched
-// for the next. Host programs carry no extension: the bare name comes last and
-// counts only when the host may execute it.
+// for the next. Where programs may carry no extension (the host's), the bare
+// name comes last and counts only when the platform may execute it.
 constexpr Extension kExtensions[] = {
     {".COM", 0},
     {".EXE", 0},
@@ -32,10 +27,10 @@ constexpr Extension kExtensions[] = {
 };
 
 bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
-  static const uint8_t kPath[] = {'P', 'A', 'T', 'H'};
   for (const Extension& extension : kExtensions) {
+    if (extension.text[0] == '\0' && !Dos().Rules().bareProgramNames) break;
     CountedString<255> path;
-    LookupEnvironment(ByteView{kPath, sizeof kPath}, path);
+    LookupEnvironment(LiteralText("PATH"), path);
     CountedString<127> name;
     name.Assign(command);
     name.Append(extension.text);
@@ -46,15 +41,17 @@ bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
 
 }  // namespace
 
+constexpr uint8_t kLineCapacity = TextCapacity(kRun);
+
 void RunCommand(Activation& a) {
   CountedString<127> line;
-  ReadScriptText(a, 79, line);
+  ReadScriptText(a, kLineCapacity, line);
 
   uint16_t space = 0;
   while (space < line.length && line.text[space] != ' ') ++space;
-  CountedString<79> command;
+  CountedString<kLineCapacity> command;
   command.Assign(line.text, space);
-  CountedString<79> tail;
+  CountedString<kLineCapacity> tail;
   tail.Clear();
   if (space < line.length) tail.Assign(line.text + space + 1, line.length - space - 1);
 
@@ -63,10 +60,7 @@ void RunCommand(Activation& a) {
   if ((a.opcode & kRunInterpreter) == 0 && !Holds(command.View(), '.')) {
     CountedString<kFoundPathCapacity> found;
     if (!SearchCommand(command.View(), found)) {
-      CountedString<15> message;
-      message.Assign("Ukjent kommando");
-      WriteScriptText(message.View());
-      WriteScriptLineEnd();
+      WriteScriptLine(LiteralText(kUnknownCommand));
       return;
     }
     command = found;

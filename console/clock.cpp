@@ -3,6 +3,7 @@
 #include "console/console_services.h"
 #include "platform/dos_platform.h"
 #include "runtime/handlers.h"
+#include "runtime/number_text.h"
 #include "runtime/operand_readers.h"
 
 ClockState TheClock{0, 1, 1, 7, 0};
@@ -17,18 +18,17 @@ void ShowClock() {
   if (t == TheClock.lastShown) return;
   TheClock.lastShown = t;
   // t in decimal, zero-padded to four digits, a colon before the third.
-  uint8_t text[5];
-  text[0] = static_cast<uint8_t>('0' + t / 1000 % 10);
-  text[1] = static_cast<uint8_t>('0' + t / 100 % 10);
-  text[2] = ':';
-  text[3] = static_cast<uint8_t>('0' + t / 10 % 10);
-  text[4] = static_cast<uint8_t>('0' + t % 10);
+  CountedString<5> text;
+  text.Clear();
+  AppendDecimal(t / 100 % 100, 2, text);
+  text.Append(':');
+  AppendDecimal(t % 100, 2, text);
   uint8_t column = CursorColumn();
   uint8_t row = CursorRow();
   uint8_t attribute = TextAttribute;
   TextAttribute = TheClock.attribute;
   MoveCursorTo(TheClock.column, TheClock.row);
-  ConsoleWrite(ByteView{text, 5});
+  ConsoleWrite(text.View());
   MoveCursorTo(column, row);
   TextAttribute = attribute;
 }

@@ -14,18 +14,23 @@ constexpr uint8_t kCtrlBreakExitCode = 255;
 uint8_t pendingScanCode = 0;
 bool scanCodePending = false;
 
-void BreakHandler() { ConsoleBreak(); }
+void BreakHandler() {
+  ConsoleBreak();
+}
 
 // The cursor as a 0-based screen cell.
-void ScreenCursor(uint8_t* column, uint8_t* row) { Dos().GetCursorPosition(column, row); }
+void ScreenCursor(uint8_t* column, uint8_t* row) {
+  Dos().GetCursorPosition(column, row);
+}
 
 void LineFeed() {
   uint8_t column, row;
   ScreenCursor(&column, &row);
   if (row + 1 >= TheWindow.bottom) {
-    Dos().ScrollUp(static_cast<uint8_t>(TheWindow.left - 1), static_cast<uint8_t>(TheWindow.top - 1),
-                   static_cast<uint8_t>(TheWindow.right - 1), static_cast<uint8_t>(TheWindow.bottom - 1),
-                   1, TextAttribute);
+    Dos().ScrollUp(static_cast<uint8_t>(TheWindow.left - 1),
+                   static_cast<uint8_t>(TheWindow.top - 1),
+                   static_cast<uint8_t>(TheWindow.right - 1),
+                   static_cast<uint8_t>(TheWindow.bottom - 1), 1, TextAttribute);
   } else {
     ++row;
   }
@@ -37,8 +42,10 @@ void LineFeed() {
 void InitialiseConsole() {
   TheWindow = ConsoleWindow{1, 1, Dos().ScreenColumns(), Dos().ScreenRows()};
   uint8_t attribute = 0x07;
-  if (Dos().ReadAttributeAtCursor(&attribute)) attribute &= 0x7F;
-  else attribute = 0x07;
+  if (Dos().ReadAttributeAtCursor(&attribute))
+    attribute &= 0x7F;
+  else
+    attribute = 0x07;
   TextAttribute = attribute;
   Dos().SetBreakHandler(BreakHandler);
 }
@@ -59,8 +66,8 @@ void SetConsoleWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) 
 
 void ClearConsoleWindow() {
   Dos().ScrollUp(static_cast<uint8_t>(TheWindow.left - 1), static_cast<uint8_t>(TheWindow.top - 1),
-                 static_cast<uint8_t>(TheWindow.right - 1), static_cast<uint8_t>(TheWindow.bottom - 1), 0,
-                 TextAttribute);
+                 static_cast<uint8_t>(TheWindow.right - 1),
+                 static_cast<uint8_t>(TheWindow.bottom - 1), 0, TextAttribute);
   MoveCursorTo(1, 1);
 }
 
@@ -77,7 +84,8 @@ void MoveCursorTo(uint8_t column, uint8_t row) {
   uint16_t screenColumn = static_cast<uint16_t>(TheWindow.left + column - 1);
   uint16_t screenRow = static_cast<uint16_t>(TheWindow.top + row - 1);
   if (screenColumn > TheWindow.right || screenRow > TheWindow.bottom) return;
-  Dos().SetCursorPosition(static_cast<uint8_t>(screenColumn - 1), static_cast<uint8_t>(screenRow - 1));
+  Dos().SetCursorPosition(static_cast<uint8_t>(screenColumn - 1),
+                          static_cast<uint8_t>(screenRow - 1));
 }
 
 uint8_t CursorColumn() {
@@ -93,8 +101,10 @@ uint8_t CursorRow() {
 }
 
 void SetForegroundColor(uint8_t color) {
-  if (color < 16) TextAttribute = static_cast<uint8_t>((TextAttribute & 0x70) | color);
-  else TextAttribute = static_cast<uint8_t>((TextAttribute & 0x70) | (color & 0x0F) | kBlink);
+  if (color < 16)
+    TextAttribute = static_cast<uint8_t>((TextAttribute & 0x70) | color);
+  else
+    TextAttribute = static_cast<uint8_t>((TextAttribute & 0x70) | (color & 0x0F) | kBlink);
 }
 
 void SetBackgroundColor(uint8_t color) {
@@ -105,19 +115,14 @@ void ConsoleWriteChar(uint8_t c) {
   uint8_t column, row;
   ScreenCursor(&column, &row);
   switch (c) {
-    case '\r':
-      Dos().SetCursorPosition(static_cast<uint8_t>(TheWindow.left - 1), row);
-      return;
-    case '\n':
-      LineFeed();
-      return;
+    case '\r': Dos().SetCursorPosition(static_cast<uint8_t>(TheWindow.left - 1), row); return;
+    case '\n': LineFeed(); return;
     case '\b':
-      if (column + 1 > TheWindow.left) Dos().SetCursorPosition(static_cast<uint8_t>(column - 1), row);
+      if (column + 1 > TheWindow.left)
+        Dos().SetCursorPosition(static_cast<uint8_t>(column - 1), row);
       return;
-    case 0x07:
-      return;  // the bell is the stream's business, not the screen's
-    default:
-      break;
+    case 0x07: return;  // the bell is the stream's business, not the screen's
+    default: break;
   }
   Dos().WriteCells(column, row, c, TextAttribute, 1);
   if (column + 1 >= TheWindow.right) {
@@ -132,7 +137,9 @@ void ConsoleWrite(ByteView text) {
   for (uint16_t i = 0; i < text.length; ++i) ConsoleWriteChar(text.data[i]);
 }
 
-bool KeyAvailable() { return scanCodePending || Dos().KeyAvailable(); }
+bool KeyAvailable() {
+  return scanCodePending || Dos().KeyAvailable();
+}
 
 uint8_t ReadRawKey() {
   if (scanCodePending) {

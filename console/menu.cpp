@@ -7,7 +7,9 @@
 // own arithmetic; a position outside the window is ignored by the console.
 #include "console/clock.h"
 #include "console/console_services.h"
+#include "console/fixed_messages.h"
 #include "console/script_output.h"
+#include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
 #include "runtime/script_image.h"
@@ -21,8 +23,6 @@ constexpr uint8_t kVertical = 179;
 constexpr uint8_t kBottomLeft = 192;
 constexpr uint8_t kBottomRight = 217;
 constexpr uint8_t kFirstKey = '1';
-const char kSelectPrompt[] = "Select: ";
-constexpr uint8_t kSelectPromptLength = 8;
 
 uint8_t Sum(uint16_t a, uint16_t b) {
   return static_cast<uint8_t>(a + b);
@@ -43,8 +43,12 @@ uint8_t LastKey(uint8_t count) {
   return static_cast<uint8_t>(last > 255 ? 255 : last);
 }
 
-uint16_t ImageWord(uint16_t at) {
-  return static_cast<uint16_t>(ScriptImage[at] | (ScriptImage[static_cast<uint16_t>(at + 1)] << 8));
+uint8_t LabelLength(ScriptOffset item) {
+  return ImageByte(static_cast<ScriptOffset>(item + kMenuItemLabel));
+}
+
+ScriptOffset NextItem(ScriptOffset item) {
+  return static_cast<ScriptOffset>(item + MenuItemLength(LabelLength(item)));
 }
 
 }  // namespace
@@ -55,7 +59,7 @@ void Menu(Activation& a) {
   uint8_t count = ReadScriptByte(a);
   uint8_t width = ReadScriptByte(a);
   CountedString<127> text;
-  ReadScriptText(a, 127, text);
+  ReadScriptText(a, kInstructions[kMenu].operands[kMenuTitle].capacity, text);
   ScriptOffset firstItem = a.pc;
 
   SetConsoleWindow(column, row, Sum(column, static_cast<uint8_t>(width - 1)), Sum(row, count + 3));
@@ -73,16 +77,18 @@ void Menu(Activation& a) {
   MoveCursorTo(Sum(column, 1), row);
   WriteScriptText(text.View());
 
-  ++a.pc;  // item 1's reserved byte
   for (uint16_t i = 1; i <= count; ++i) {
-    ReadScriptText(a, 127, text);
+    ScriptOffset item = a.pc;
+    a.pc = static_cast<ScriptOffset>(item + kMenuItemLabel);
+    ReadScriptText(a, kMenuItem[1].capacity, text);
     MoveCursorTo(Sum(column, 2), Sum(row, i));
     WriteScriptText(text.View());
-    a.pc = static_cast<ScriptOffset>(a.pc + 3);  // the target and the next reserved byte
+    a.pc = NextItem(item);
   }
   MoveCursorTo(Sum(column, 2), Sum(row, count + 2));
-  WriteScriptText(ByteView{reinterpret_cast<const uint8_t*>(kSelectPrompt), kSelectPromptLength});
-  MoveCursorTo(Sum(column, 2 + kSelectPromptLength), Sum(row, count + 2));
+  ByteView prompt = LiteralText(kSelectPrompt);
+  WriteScriptText(prompt);
+  MoveCursorTo(Sum(column, 2 + prompt.length), Sum(row, count + 2));
 
   // With no items there is nothing to choose: the script goes on after the
   // menu instead of waiting for a key that cannot come.
@@ -101,7 +107,6 @@ void Menu(Activation& a) {
   MoveCursorTo(1, Sum(row, count + 5));
 
   ScriptOffset at = firstItem;
-  for (uint8_t n = 0; n < key - (kFirstKey - 1); ++n)
-    at = static_cast<ScriptOffset>(at + ScriptImage[static_cast<uint16_t>(at + 1)] + 4);
-  a.pc = ImageWord(static_cast<uint16_t>(at - 2));
+  for (uint8_t n = 1; n < key - (kFirstKey - 1); ++n) at = NextItem(at);
+  a.pc = ImageWord(static_cast<ScriptOffset>(at + MenuItemTarget(LabelLength(at))));
 }

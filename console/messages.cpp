@@ -1,18 +1,19 @@
 // Echo, Pause and Beep.
 #include "console/clock.h"
+#include "console/fixed_messages.h"
 #include "console/script_output.h"
+#include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
 
 namespace {
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kBell = 0x07;
-const char kDefaultPausePrompt[] = "Press any key...";
 }  // namespace
 
 void Echo(Activation& a) {
   CountedString<127> text;
-  ReadScriptText(a, 127, text);
+  ReadScriptText(a, TextCapacity(kEcho), text);
   RedirectOutput(text);
   WriteScriptText(text.View());
   if (text.length == 0 || text.text[0] != kEscape) WriteScriptLineEnd();
@@ -20,9 +21,9 @@ void Echo(Activation& a) {
 
 void Pause(Activation& a) {
   CountedString<127> text;
-  ReadScriptText(a, 127, text);
+  ReadScriptText(a, TextCapacity(kPause), text);
   RedirectOutput(text);
-  if (text.length == 0) text.Assign(kDefaultPausePrompt);
+  if (text.length == 0) text.Assign(LiteralText(kDefaultPausePrompt));
   WriteScriptText(text.View());
   // A pipe is no device, yet whoever reads it should see the prompt while
   // the program waits; a file's bytes come out the same either way.

@@ -3,11 +3,16 @@
 #include "console/script_output.h"
 #include "platform/dos_platform.h"
 #include "runtime/handlers.h"
+#include "runtime/number_text.h"
 #include "runtime/operand_readers.h"
 
-void ClearEol(Activation&) { ClearToWindowEdge(); }
+void ClearEol(Activation&) {
+  ClearToWindowEdge();
+}
 
-void ClearScreen(Activation&) { ClearConsoleWindow(); }
+void ClearScreen(Activation&) {
+  ClearConsoleWindow();
+}
 
 void Color(Activation& a) {
   uint8_t foreground = ReadScriptByte(a);
@@ -20,16 +25,11 @@ void ShowDate(Activation& a) {
   DosDate date = Dos().GetDate();
   uint32_t v = static_cast<uint32_t>(date.day) * 10000 + static_cast<uint32_t>(date.month) * 100 +
                date.year % 100;
-  uint8_t digits[10];
-  uint8_t count = 0;
-  do {
-    digits[count++] = static_cast<uint8_t>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
+  // A day below 10 gets its leading zero; nothing else is padded.
   CountedString<10> text;
   text.Clear();
-  if (count < 6) text.Append('0');
-  while (count > 0) text.Append(digits[--count]);
+  if (v < 100000) text.Append('0');
+  AppendDecimal(v, 1, text);
   // Insert "." before the fifth character, then before the third.
   CountedString<10> dotted;
   dotted.Clear();

@@ -16,6 +16,7 @@ struct ScriptOutputStream {
   uint16_t handle;
   bool attached;
   bool isDevice;
+  bool lineFeedOnly;  // the platform writes line ends to this target as LF alone
   uint8_t used;
   uint8_t buffer[128];
 };
@@ -35,6 +36,8 @@ void CloseScriptOutput();
 void WriteScriptText(ByteView text);
 void WriteScriptChar(uint8_t c);
 void WriteScriptLineEnd();
+// The text, then a line end.
+void WriteScriptLine(ByteView text);
 void FlushScriptOutput();
 
 // Cuts a ">target" or ">>target" off the message and points ScriptOutput at

@@ -5,25 +5,26 @@
 // block is walked.
 #include <string.h>
 
+#include "environment/environment_entries.h"
 #include "environment/master_environment.h"
 #include "environment/master_index.h"
+#include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
 
 namespace {
 
 constexpr uint16_t kKeyLimit = 80;
 constexpr uint16_t kRoomMargin = 32;
-constexpr uint16_t kLargestBlock = 32768;
 
 using Block = MasterBlockView;
 
 // The index just past the NUL that ends the entry at `i`; past the block's
-// size when the entry does not end inside it. memchr: the walks over the
+// size when the entry does not end inside it. One byte search: the walks over the
 // entries are much of what every assignment costs.
 uint32_t PastEntry(const Block& block, uint32_t i) {
-  const void* nul = memchr(block.bytes + i, 0, block.size - i);
-  if (nul == nullptr) return static_cast<uint32_t>(block.size) + 1;
-  return static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - block.bytes) + 1;
+  return static_cast<uint32_t>(
+             EnvironmentEntryEnd(block.bytes, block.size, static_cast<uint16_t>(i))) +
+         1;
 }
 
 // Walks the entries from index 0 and stops at the first that begins with the
@@ -36,11 +37,12 @@ MasterSearch FindEntry(const Block& block, const uint8_t* key, uint16_t keyLengt
   // A key holding a NUL would have to match across an entry's end: never.
   bool mayMatch = keyLength == 0 || memchr(key, 0, keyLength) == nullptr;
   uint32_t i = 0;
-  while (i < block.size && block.bytes[i] != 0) {
+  while (i < block.size && block.bytes.Get(static_cast<uint16_t>(i)) != 0) {
     uint32_t start = i;
-    bool matches = mayMatch && !result.found && block.size - start >= keyLength &&
-                   (keyLength == 0 || (block.bytes[start] == key[0] &&
-                                       memcmp(block.bytes + start, key, keyLength) == 0));
+    bool matches =
+        mayMatch && !result.found && block.size - start >= keyLength &&
+        (keyLength == 0 || (block.bytes.Get(static_cast<uint16_t>(start)) == key[0] &&
+                            block.bytes.Matches(static_cast<uint16_t>(start), key, keyLength)));
     i = PastEntry(block, i);
     if (i > block.size) {  // the entry runs off the block
       if (listEnd != nullptr) *listEnd = block.size;
@@ -59,7 +61,7 @@ MasterSearch FindEntry(const Block& block, const uint8_t* key, uint16_t keyLengt
 // end inside the block.
 uint16_t EndOfList(const Block& block) {
   uint32_t i = 0;
-  while (i < block.size && block.bytes[i] != 0) i = PastEntry(block, i);
+  while (i < block.size && block.bytes.Get(static_cast<uint16_t>(i)) != 0) i = PastEntry(block, i);
   return static_cast<uint16_t>(i > block.size ? block.size : i);
 }
 
@@ -77,15 +79,15 @@ MasterSearch Search(const Block& block, const uint8_t* key, uint16_t keyLength,
 
 void RemoveEntry(const Block& block, const MasterSearch& entry) {
   // An overlapping move down; the last bytes keep their old contents.
-  // memmove: these moves are the cost of every assignment in a loop.
-  memmove(block.bytes + entry.entryStart, block.bytes + entry.entryEnd,
-          static_cast<size_t>(block.size - entry.entryEnd));
+  // One move: these moves are the cost of every assignment in a loop.
+  block.bytes.Move(entry.entryStart, entry.entryEnd,
+                   static_cast<uint16_t>(block.size - entry.entryEnd));
   NoteEntryRemoved(block, entry.entryStart, entry.entryEnd);
 }
 
 void WriteEntry(const Block& block, uint16_t at, const CountedString<255>& text) {
-  for (uint16_t i = 0; i < text.length; ++i) block.bytes[at + i] = text.text[i];
-  block.bytes[at + text.length] = 0;
+  block.bytes.CopyIn(at, text.text, text.length);
+  block.bytes.Put(static_cast<uint16_t>(at + text.length), 0);
   NoteEntryAppended(block, at, text.length);
 }
 
@@ -94,31 +96,33 @@ void WriteEntry(const Block& block, uint16_t at, const CountedString<255>& text)
 // Environment blocks hold at most 32,768 bytes, so indexes stay below 32768
 // (and agree with what LookupEnvironment reads) whatever the size word says.
 MasterBlockView MasterBlock() {
-  if (MasterSegment == kNoMasterSegment) return Block{nullptr, 0};
-  uint16_t size = MasterSize < kLargestBlock ? MasterSize : kLargestBlock;
-  return Block{Dos().Memory(MasterSegment, 0, size), size};
+  if (MasterSegment == kNoMasterSegment) return Block{FarBytes{}, 0, MasterSegment};
+  uint16_t size = MasterSize < kMaxEnvironmentBlock ? MasterSize : kMaxEnvironmentBlock;
+  return Block{Dos().Memory(MasterSegment, 0, size), size, MasterSegment};
 }
 
 MasterSearch FindMasterVariable(ByteView key) {
   Block block = MasterBlock();
-  if (block.bytes == nullptr) return MasterSearch{false, 0, 0};
+  if (block.bytes.IsNull()) return MasterSearch{false, 0, 0};
   return Search(block, key.data, key.length < kKeyLimit ? key.length : kKeyLimit);
 }
 
 bool SetMasterVariable(ByteView text) {
   Block block = MasterBlock();
-  if (block.bytes == nullptr) return false;
+  if (block.bytes.IsNull()) return false;
 
   CountedString<255> copy;
   copy.Assign(text);
+  // An entry ends at its first NUL: what follows must not become an entry.
+  const void* nul = memchr(copy.text, 0, copy.length);
+  if (nul != nullptr)
+    copy.length = static_cast<uint8_t>(static_cast<const uint8_t*>(nul) - copy.text);
   uint16_t e = 0;  // the count of NAME and its "="
   while (e < copy.length && copy.text[e] != '=') ++e;
   // A text without "=" names no variable: nothing to change, nothing refused.
   if (e == copy.length) return true;
   ++e;
-  for (uint16_t i = 0; i < e; ++i)
-    if (copy.text[i] >= 'a' && copy.text[i] <= 'z')
-      copy.text[i] = static_cast<uint8_t>(copy.text[i] - 0x20);
+  UpperCaseName(copy.text, e);
 
   // A name of 80 characters or more is matched in full, "=" included: its
   // first 80 characters alone could begin another variable's name.
@@ -131,14 +135,17 @@ bool SetMasterVariable(ByteView text) {
     // and the insertion's move up cancel from the end of the list on, so
     // only the entries after the old one move. The bytes come out the same.
     uint16_t end = static_cast<uint16_t>(endBefore - copy.length - 1);
-    memmove(block.bytes + found.entryStart, block.bytes + found.entryEnd,
-            endBefore - found.entryEnd);
+    block.bytes.Move(found.entryStart, found.entryEnd,
+                     static_cast<uint16_t>(endBefore - found.entryEnd));
     NoteEntryRemoved(block, found.entryStart, found.entryEnd);
     WriteEntry(block, end, copy);
     return true;
   }
   if (found.found) RemoveEntry(block, found);
-  if (e == copy.length) return true;  // an empty value: the variable is gone
+  if (e == copy.length) {  // an empty value: the variable is gone
+    Dos().MasterVariableRemoved(ByteView{copy.text, static_cast<uint16_t>(e - 1)});
+    return true;
+  }
 
   // A list that ended inside the block ends the removed entry's length
   // earlier now; one that did not is walked again.
@@ -153,7 +160,8 @@ bool SetMasterVariable(ByteView text) {
   if (needed > static_cast<uint32_t>(block.size - end - 1)) return false;
 
   // Push the rest of the block up; bytes pushed past its end are lost.
-  memmove(block.bytes + end + needed, block.bytes + end, block.size - end - needed);
+  block.bytes.Move(static_cast<uint16_t>(end + needed), end,
+                   static_cast<uint16_t>(block.size - end - needed));
   WriteEntry(block, end, copy);
   return true;
 }

@@ -2,16 +2,20 @@
 
 #include <string.h>
 
+#include "platform/dos_platform.h"
+
 bool MasterIndexEnabled = true;
 
 namespace {
 
-// The table's size, a power of two. A block holds at most three entries for
-// every four slots; a list with more is walked.
-#ifndef BATRUN_MASTER_INDEX_SLOTS
-#define BATRUN_MASTER_INDEX_SLOTS 4096
+// The table's size, a power of two. It holds at most three entries for
+// every four slots; a list with more is walked. The DOS program keeps its
+// data small, so that children have room.
+#if defined(BATRUN_DOS)
+constexpr uint16_t kSlots = 64;
+#else
+constexpr uint16_t kSlots = 4096;
 #endif
-constexpr uint16_t kSlots = BATRUN_MASTER_INDEX_SLOTS;
 static_assert((kSlots & (kSlots - 1)) == 0, "the table's size is a power of two");
 constexpr uint16_t kMask = kSlots - 1;
 constexpr uint16_t kMaxEntries = kSlots / 4 * 3;
@@ -21,7 +25,8 @@ enum class IndexState : uint8_t { kForgotten, kBuilt, kUnusable };
 
 struct MasterIndex {
   IndexState state;
-  const uint8_t* bytes;  // the block it describes
+  const DosPlatform* platform;  // the block it describes
+  uint16_t segment;
   uint16_t size;
   uint16_t count;                // entries in the list
   uint16_t listEnd;              // the empty entry's NUL
@@ -34,49 +39,73 @@ struct MasterIndex {
 
 MasterIndex entries;
 
-// The block's bytes are read only through these.
-const uint8_t* BytesAt(const MasterBlockView& block, uint16_t at) {
-  return block.bytes + at;
-}
-
 // Just past the NUL that ends the entry at `at`; past the block's size when
 // the entry does not end inside it.
 uint32_t PastNul(const MasterBlockView& block, uint16_t at) {
-  const void* nul = memchr(BytesAt(block, at), 0, block.size - at);
-  if (nul == nullptr) return static_cast<uint32_t>(block.size) + 1;
-  return static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - block.bytes) + 1;
+  int32_t nul = block.bytes.Find(at, 0, static_cast<uint16_t>(block.size - at));
+  return nul < 0 ? static_cast<uint32_t>(block.size) + 1 : static_cast<uint32_t>(nul) + 1;
 }
 
-// The length of NAME= at the start of `text`, 0 when it holds no "=".
-uint16_t NameLength(const uint8_t* text, uint16_t length) {
-  const void* equals = memchr(text, '=', length);
+// The length of NAME= at the start of a key, 0 when it holds no "=".
+uint16_t KeyNameLength(const uint8_t* key, uint16_t length) {
+  const void* equals = memchr(key, '=', length);
   if (equals == nullptr) return 0;
-  return static_cast<uint16_t>(static_cast<const uint8_t*>(equals) - text + 1);
+  return static_cast<uint16_t>(static_cast<const uint8_t*>(equals) - key + 1);
 }
 
-uint16_t Home(const uint8_t* name, uint16_t length) {
-  uint32_t hash = 2166136261u;
-  for (uint16_t i = 0; i < length; ++i) hash = (hash ^ name[i]) * 16777619u;
+// The same for the entry from `start` to its NUL at `end` - 1.
+uint16_t EntryNameLength(const MasterBlockView& block, uint16_t start, uint32_t end) {
+  int32_t equals = block.bytes.Find(start, '=', static_cast<uint16_t>(end - 1 - start));
+  return equals < 0 ? 0 : static_cast<uint16_t>(equals - start + 1);
+}
+
+constexpr uint32_t kHashStart = 2166136261u;
+uint32_t HashStep(uint32_t hash, uint8_t c) {
+  return (hash ^ c) * 16777619u;
+}
+uint16_t SlotOfHash(uint32_t hash) {
   return static_cast<uint16_t>((hash ^ (hash >> 16)) & kMask);
 }
 
-// Entry k's name is `name` (which ends with its only "=").
+uint16_t KeyHome(const uint8_t* name, uint16_t length) {
+  uint32_t hash = kHashStart;
+  for (uint16_t i = 0; i < length; ++i) hash = HashStep(hash, name[i]);
+  return SlotOfHash(hash);
+}
+
+uint16_t EntryHome(const MasterBlockView& block, uint16_t start, uint16_t length) {
+  uint32_t hash = kHashStart;
+  for (uint16_t i = 0; i < length; ++i)
+    hash = HashStep(hash, block.bytes.Get(static_cast<uint16_t>(start + i)));
+  return SlotOfHash(hash);
+}
+
+// Entry k begins with `name`, a key's NAME= (so the entry's name is it).
 bool Names(const MasterBlockView& block, uint16_t k, const uint8_t* name, uint16_t length) {
   uint16_t start = entries.offset[k];
-  return block.size - start >= length && memcmp(BytesAt(block, start), name, length) == 0;
+  return block.size - start >= length && block.bytes.Matches(start, name, length);
+}
+
+// Entry k has the name of the entry at `start` (NAME= of `length` bytes).
+bool SameName(const MasterBlockView& block, uint16_t k, uint16_t start, uint16_t length) {
+  uint16_t other = entries.offset[k];
+  if (block.size - other < length) return false;
+  for (uint16_t i = 0; i < length; ++i)
+    if (block.bytes.Get(other + i) != block.bytes.Get(static_cast<uint16_t>(start + i)))
+      return false;
+  return true;
 }
 
 // Puts entry j, which lies from `start` to `end`, into the table, unless it
 // has no name or an earlier entry has its name.
 void AddToTable(const MasterBlockView& block, uint16_t j, uint16_t start, uint32_t end) {
   entries.slotOf[j] = kNone;
-  const uint8_t* entry = BytesAt(block, start);
-  uint16_t length = NameLength(entry, static_cast<uint16_t>(end - 1 - start));
+  uint16_t length = EntryNameLength(block, start, end);
   if (length == 0) return;
-  uint16_t home = Home(entry, length);
+  uint16_t home = EntryHome(block, start, length);
   uint16_t slot = home;
   for (; entries.table[slot] != kNone; slot = (slot + 1) & kMask) {
-    if (Names(block, entries.table[slot], entry, length)) {
+    if (SameName(block, entries.table[slot], start, length)) {
       ++entries.shadowed;
       return;
     }
@@ -105,18 +134,20 @@ void EmptySlot(uint16_t hole) {
 }
 
 bool SameBlock(const MasterBlockView& block) {
-  return entries.bytes == block.bytes && entries.size == block.size;
+  return entries.platform == &Dos() && entries.segment == block.segment &&
+         entries.size == block.size;
 }
 
 void Build(const MasterBlockView& block) {
   entries.state = IndexState::kUnusable;
-  entries.bytes = block.bytes;
+  entries.platform = &Dos();
+  entries.segment = block.segment;
   entries.size = block.size;
   entries.count = 0;
   entries.shadowed = 0;
   for (uint16_t& slot : entries.table) slot = kNone;
   uint32_t i = 0;
-  while (i < block.size && *BytesAt(block, static_cast<uint16_t>(i)) != 0) {
+  while (i < block.size && block.bytes.Get(static_cast<uint16_t>(i)) != 0) {
     if (entries.count == kMaxEntries) return;
     uint32_t past = PastNul(block, static_cast<uint16_t>(i));
     if (past > block.size) return;  // the entry runs off the block
@@ -131,7 +162,7 @@ void Build(const MasterBlockView& block) {
 }
 
 bool Ready(const MasterBlockView& block) {
-  if (!MasterIndexEnabled || block.bytes == nullptr) return false;
+  if (!MasterIndexEnabled || block.bytes.IsNull()) return false;
   if (entries.state == IndexState::kForgotten || !SameBlock(block)) Build(block);
   return entries.state == IndexState::kBuilt;
 }
@@ -163,15 +194,16 @@ IndexedEntry FindIndexedEntry(const MasterBlockView& block, const uint8_t* key,
                               uint16_t keyLength) {
   IndexedEntry unknown{IndexAnswer::kUnknown, 0, 0};
   if (!Ready(block)) return unknown;
-  uint16_t length = NameLength(key, keyLength);
+  uint16_t length = KeyNameLength(key, keyLength);
   if (length == 0) return unknown;  // a key without "=": walk
-  for (uint16_t slot = Home(key, length); entries.table[slot] != kNone; slot = (slot + 1) & kMask) {
+  for (uint16_t slot = KeyHome(key, length); entries.table[slot] != kNone;
+       slot = (slot + 1) & kMask) {
     uint16_t k = entries.table[slot];
     if (!Names(block, k, key, length)) continue;
     uint16_t start = entries.offset[k];
     uint16_t end = static_cast<uint16_t>(PastNul(block, start));
     if (keyLength == length ||
-        (end - 1 - start >= keyLength && memcmp(BytesAt(block, start), key, keyLength) == 0))
+        (end - 1 - start >= keyLength && block.bytes.Matches(start, key, keyLength)))
       return IndexedEntry{IndexAnswer::kFound, start, end};
     // The key goes on past the name: a later entry of the same name might
     // begin with it.
@@ -213,7 +245,7 @@ void NoteEntryAppended(const MasterBlockView& block, uint16_t start, uint16_t le
   if (!Follows(block)) return;
   // A text holding a NUL made more than one entry, perhaps an early end of
   // the list: the block is read afresh.
-  if (start != entries.listEnd || memchr(BytesAt(block, start), 0, length) != nullptr) {
+  if (start != entries.listEnd || block.bytes.Find(start, 0, length) >= 0) {
     ForgetMasterIndex();
     return;
   }

@@ -11,12 +11,15 @@
 
 #include <cstdint>
 
+#include "platform/far_memory.h"
 #include "runtime/counted_string.h"
 
-// The master block's bytes; `bytes` is nullptr when there is none.
+// The master block: its bytes (null when there is none), its size and the
+// segment it lies at.
 struct MasterBlockView {
-  uint8_t* bytes;
+  FarBytes bytes;
   uint16_t size;
+  uint16_t segment;
 };
 
 // What a search through the index found out.

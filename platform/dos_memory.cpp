@@ -3,21 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "environment/environment_entries.h"
+
 namespace {
 
 constexpr uint16_t kDosOwner = 0x0008;
 constexpr uint16_t kFirstControlBlock = 0x0100;
-constexpr uint16_t kPspParagraphs = 0x10;
 
 void PutWord(DosMemory& memory, uint16_t segment, uint16_t offset, uint16_t value) {
-  uint8_t* at = DosMemoryAt(memory, segment, offset, 2);
-  if (at == nullptr) return;
-  at[0] = static_cast<uint8_t>(value & 0xFF);
-  at[1] = static_cast<uint8_t>(value >> 8);
+  if (uint8_t* at = DosMemoryAt(memory, segment, offset, 2)) StoreWord(at, value);
 }
 
 uint16_t Paragraphs(uint32_t bytes) {
-  return static_cast<uint16_t>((bytes + 15) / 16);
+  return static_cast<uint16_t>((bytes + kParagraphBytes - 1) / kParagraphBytes);
 }
 
 bool IsComspec(const std::string& entry) {
@@ -27,19 +25,26 @@ bool IsComspec(const std::string& entry) {
 }  // namespace
 
 uint8_t* DosMemoryAt(DosMemory& memory, uint16_t segment, uint16_t offset, uint16_t length) {
-  uint32_t linear = static_cast<uint32_t>(segment) * 16 + offset;
+  uint32_t linear = static_cast<uint32_t>(segment) * kParagraphBytes + offset;
   if (linear + length > memory.bytes.size()) return nullptr;
   return memory.bytes.data() + linear;
 }
 
 void WriteControlBlock(DosMemory& memory, uint16_t segment, uint8_t type, uint16_t owner,
                        uint16_t paragraphs) {
-  uint8_t* at = DosMemoryAt(memory, segment, 0, 16);
+  uint8_t* at = DosMemoryAt(memory, segment, 0, kParagraphBytes);
   if (at == nullptr) return;
-  std::memset(at, 0, 16);
-  at[0] = type;
-  PutWord(memory, segment, 1, owner);
-  PutWord(memory, segment, 3, paragraphs);
+  std::memset(at, 0, kParagraphBytes);
+  at[kMcbType] = type;
+  StoreWord(at + kMcbOwner, owner);
+  StoreWord(at + kMcbParagraphs, paragraphs);
+}
+
+uint16_t ReleaseDosBlock(DosMemory& memory, uint16_t segment) {
+  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, kParagraphBytes);
+  if (control == nullptr || !IsControlBlock(control)) return kDosInvalidBlock;
+  StoreWord(control + kMcbOwner, kMcbFree);
+  return kDosOk;
 }
 
 void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries, uint16_t room,
@@ -47,17 +52,19 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
   if (!memory.untouched) std::memset(memory.bytes.data(), 0, memory.bytes.size());
   memory.untouched = false;
   memory.overflow.clear();
+  memory.removedOverflow.clear();
 
   // The interrupt table's 2Eh vector points at an IRET: no resident
   // interpreter hook is installed on the host.
   memory.iret = FarAddress{0x0070, 0x0000};
   *DosMemoryAt(memory, memory.iret.segment, memory.iret.offset, 1) = kIretInstruction;
-  PutWord(memory, 0, 0x2E * 4, memory.iret.offset);
-  PutWord(memory, 0, 0x2E * 4 + 2, memory.iret.segment);
+  PutWord(memory, 0, kResidentInterpreterVector * 4, memory.iret.offset);
+  PutWord(memory, 0, kResidentInterpreterVector * 4 + 2, memory.iret.segment);
 
   // The list of lists; the word before it is the first control block.
   memory.listOfLists = FarAddress{0x0080, 0x0026};
-  PutWord(memory, memory.listOfLists.segment, memory.listOfLists.offset - 2, kFirstControlBlock);
+  PutWord(memory, memory.listOfLists.segment, memory.listOfLists.offset - kListOfListsFirstMcb,
+          kFirstControlBlock);
 
   // Which host entries go into the block: all that fit beside the room, the
   // COMSPEC entry (given or added) first in claim. The list is also kept
@@ -107,19 +114,20 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
 
   // DOS's own block, then the interpreter's PSP, then its environment.
   uint16_t m = kFirstControlBlock;
-  WriteControlBlock(memory, m, 'M', kDosOwner, 0x0F);
+  WriteControlBlock(memory, m, kMcbMember, kDosOwner, 0x0F);
   m = static_cast<uint16_t>(m + 0x0F + 1);
   memory.interpreterPsp = static_cast<uint16_t>(m + 1);
-  WriteControlBlock(memory, m, 'M', memory.interpreterPsp, kPspParagraphs);
+  WriteControlBlock(memory, m, kMcbMember, memory.interpreterPsp, kPspParagraphs);
   m = static_cast<uint16_t>(m + kPspParagraphs + 1);
   memory.interpreterEnvironment = static_cast<uint16_t>(m + 1);
   uint16_t masterParagraphs = Paragraphs(blockBytes);
-  if (masterParagraphs > kMaxEnvironmentBlock / 16) masterParagraphs = kMaxEnvironmentBlock / 16;
-  WriteControlBlock(memory, m, 'M', memory.interpreterPsp, masterParagraphs);
+  if (masterParagraphs > kMaxEnvironmentBlock / kParagraphBytes)
+    masterParagraphs = kMaxEnvironmentBlock / kParagraphBytes;
+  WriteControlBlock(memory, m, kMcbMember, memory.interpreterPsp, masterParagraphs);
   std::memcpy(
       DosMemoryAt(memory, memory.interpreterEnvironment, 0, static_cast<uint16_t>(list.size())),
       list.data(), list.size());
-  PutWord(memory, memory.interpreterPsp, 0x2C, memory.interpreterEnvironment);
+  PutWord(memory, memory.interpreterPsp, kPspEnvironment, memory.interpreterEnvironment);
   m = static_cast<uint16_t>(m + masterParagraphs + 1);
 
   // The program's environment (a copy, the count word, its path), then its PSP.
@@ -133,20 +141,20 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
   m = static_cast<uint16_t>(m + ownParagraphs + 1);
   memory.ownPsp = static_cast<uint16_t>(m + 1);
   memory.ownEnvironment = static_cast<uint16_t>(ownEnvironmentBlock + 1);
-  WriteControlBlock(memory, ownEnvironmentBlock, 'M', memory.ownPsp, ownParagraphs);
+  WriteControlBlock(memory, ownEnvironmentBlock, kMcbMember, memory.ownPsp, ownParagraphs);
   std::memcpy(DosMemoryAt(memory, memory.ownEnvironment, 0, static_cast<uint16_t>(own.size())),
               own.data(), own.size());
-  WriteControlBlock(memory, m, 'M', memory.ownPsp, kPspParagraphs);
-  PutWord(memory, memory.ownPsp, 0x2C, memory.ownEnvironment);
+  WriteControlBlock(memory, m, kMcbMember, memory.ownPsp, kPspParagraphs);
+  PutWord(memory, memory.ownPsp, kPspEnvironment, memory.ownEnvironment);
   m = static_cast<uint16_t>(m + kPspParagraphs + 1);
 
   // The rest of conventional memory is one free block.
-  uint16_t last = static_cast<uint16_t>(kConventionalMemoryBytes / 16 - 1);
-  WriteControlBlock(memory, m, 'Z', 0, static_cast<uint16_t>(last - m));
+  uint16_t last = static_cast<uint16_t>(kConventionalMemoryBytes / kParagraphBytes - 1);
+  WriteControlBlock(memory, m, kMcbLast, kMcbFree, static_cast<uint16_t>(last - m));
 
   uint8_t* master = DosMemoryAt(memory, memory.interpreterEnvironment, 0,
-                                static_cast<uint16_t>(masterParagraphs * 16));
-  memory.masterAtStart.assign(master, master + masterParagraphs * 16);
+                                static_cast<uint16_t>(masterParagraphs * kParagraphBytes));
+  memory.masterAtStart.assign(master, master + masterParagraphs * kParagraphBytes);
 }
 
 namespace {
@@ -154,9 +162,9 @@ namespace {
 // The block at `segment` within the size its control block gives (at most
 // 32,768 bytes); nullptr when it lies outside memory.
 uint8_t* EnvironmentBlockAt(DosMemory& memory, uint16_t segment, uint32_t& size) {
-  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, 16);
+  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, kParagraphBytes);
   if (control == nullptr) return nullptr;
-  size = static_cast<uint32_t>(control[3] | (control[4] << 8)) * 16;
+  size = ControlBlockBytes(control);
   if (size > kMaxEnvironmentBlock) size = kMaxEnvironmentBlock;
   return DosMemoryAt(memory, segment, 0, static_cast<uint16_t>(size));
 }
@@ -168,13 +176,10 @@ std::vector<std::string> EnvironmentEntries(DosMemory& memory, uint16_t segment)
   uint32_t size = 0;
   uint8_t* block = EnvironmentBlockAt(memory, segment, size);
   if (block == nullptr) return entries;
-  uint32_t i = 0;
-  while (i < size && block[i] != 0) {
-    uint32_t start = i;
-    while (i < size && block[i] != 0) ++i;
-    entries.emplace_back(reinterpret_cast<char*>(block + start), i - start);
-    ++i;
-  }
+  WalkEnvironmentEntries(block, static_cast<uint16_t>(size), [&](uint16_t start, uint16_t end) {
+    entries.emplace_back(reinterpret_cast<char*>(block + start), end - start);
+    return true;
+  });
   return entries;
 }
 
@@ -183,13 +188,10 @@ std::vector<char*> EnvironmentPointers(DosMemory& memory, uint16_t segment) {
   uint32_t size = 0;
   uint8_t* block = EnvironmentBlockAt(memory, segment, size);
   if (block == nullptr) return entries;
-  uint32_t i = 0;
-  while (i < size && block[i] != 0) {
-    char* entry = reinterpret_cast<char*>(block + i);
-    i += static_cast<uint32_t>(strnlen(entry, size - i));
-    if (i == size) break;  // an entry without its NUL inside the block
-    entries.push_back(entry);
-    ++i;
-  }
+  WalkEnvironmentEntries(block, static_cast<uint16_t>(size), [&](uint16_t start, uint16_t end) {
+    if (end == size) return false;  // an entry without its NUL inside the block
+    entries.push_back(reinterpret_cast<char*>(block + start));
+    return true;
+  });
   return entries;
 }

@@ -11,12 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
 
 constexpr uint32_t kConventionalMemoryBytes = 0xA0000;  // 640 KiB
 constexpr uint16_t kDefaultEnvironmentRoom = 1024;
-constexpr uint32_t kMaxEnvironmentBlock = 32768;
-constexpr uint8_t kIretInstruction = 0xCF;
 
 // Hands out zeroed memory from calloc and leaves elements uninitialised on
 // construction: the 640 KiB come straight from fresh zero pages, and a page the
@@ -60,6 +59,8 @@ struct DosMemory {
   // Host variables that did not fit into the interpreter's block. The script
   // cannot see them, but every child still receives them.
   std::vector<std::string> overflow;
+  // Names of `overflow` entries the script removed, for the export's unset.
+  std::vector<std::string> removedOverflow;
   // The master block's bytes as built, for the environment export at exit.
   std::vector<uint8_t> masterAtStart;
 };
@@ -73,6 +74,10 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
                     const std::string& programPath);
 
 uint8_t* DosMemoryAt(DosMemory& memory, uint16_t segment, uint16_t offset, uint16_t length);
+
+// DOS function 49h: the block at `segment` (its control block just before)
+// becomes free; kDosInvalidBlock when no control block is there.
+uint16_t ReleaseDosBlock(DosMemory& memory, uint16_t segment);
 
 // Writes a memory control block at `segment`.
 void WriteControlBlock(DosMemory& memory, uint16_t segment, uint8_t type, uint16_t owner,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/far_memory.h"
 #include "runtime/counted_string.h"
 
 struct FarAddress {
@@ -32,6 +33,7 @@ enum DosError : uint16_t {
   kDosAccessDenied = 5,
   kDosInvalidHandle = 6,
   kDosNotEnoughMemory = 8,
+  kDosInvalidBlock = 9,
   kDosBadFormat = 11,
   kDosNoMoreFiles = 18,
 };
@@ -77,13 +79,46 @@ struct DosTime {
   uint8_t hundredths;
 };
 
+// The rules of names and paths that differ between DOS and a POSIX host.
+struct TargetRules {
+  // Programs may carry no extension: after ".COM" and ".EXE" the path search
+  // tries the bare name, which counts only with kAttrHostExecutable.
+  bool bareProgramNames;
+  // A directory list without ";" is split at ":" (the PATH a host shell
+  // passes), except a ":" that ends a lone drive letter.
+  bool colonSeparatedLists;
+  // "/" separates directories as "\" does.
+  bool slashSeparates;
+  // ForFiles searches a mask whose full path would be cut at 67 characters
+  // as written instead (host paths run long; DOS paths never do).
+  bool longMaskAsWritten;
+};
+
+constexpr TargetRules kDosRules{false, false, false, false};
+constexpr TargetRules kHostRules{true, true, true, true};
+
 struct DosPlatform {
   virtual ~DosPlatform() = default;
 
   // --- Program and process (int 21h 4Ch, the command tail, runtime errors)
-  // The command tail as DOS records it: the host's arguments joined with
-  // single spaces. It may be longer than DOS allows; start-up splits it.
+  // The command tail as DOS records it; start-up splits it into words.
   virtual ByteView CommandTail() = 0;
+  // Where the arguments come already split into words (a host whose shell
+  // split and unquoted them), argument `n` (from 1) of the command line:
+  // false past the last one, and always false where start-up is to split
+  // the command tail instead.
+  virtual bool Argument(uint8_t n, ByteView& text) {
+    (void)n;
+    (void)text;
+    return false;
+  }
+  virtual bool ArgumentsAreSplit() { return false; }
+  // Whether a line end written to `handle` is a line feed alone (a host
+  // setting for files and pipes) instead of a carriage return and line feed.
+  virtual bool LineEndIsLineFeed(uint16_t handle) {
+    (void)handle;
+    return false;
+  }
   // Ends the process with the code. Streams are the core's to flush first.
   [[noreturn]] virtual void Exit(uint8_t code) = 0;
   // "Runtime error N" on standard error, then the process ends with N.
@@ -96,13 +131,23 @@ struct DosPlatform {
   // the end of the key source). The handler does not return.
   virtual void SetBreakHandler(void (*handler)()) = 0;
 
+  // The lowest stack address at which an Activation may begin: below it the
+  // loop ends the program with run-time error 202. It leaves room under it
+  // for the deepest path one Activation takes through a handler.
+  virtual uintptr_t StackFloor() = 0;
+  virtual const TargetRules& Rules() = 0;
+
   // --- Conventional memory (int 21h 52h, 49h, the PSP)
   virtual FarAddress ListOfLists() = 0;
   virtual uint16_t OwnPspSegment() = 0;
-  // `length` bytes from segment:offset, or nullptr when any of them lies
-  // outside conventional memory.
-  virtual uint8_t* Memory(uint16_t segment, uint16_t offset, uint16_t length) = 0;
+  // `length` bytes from segment:offset; null when any of them lies outside
+  // conventional memory.
+  virtual FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) = 0;
   virtual uint16_t ReleaseBlock(uint16_t segment) = 0;  // DOS error code
+  // A NAME (without "=") removed from the master block: a platform that keeps
+  // variables outside the block (host ones that did not fit) drops it there
+  // too. DOS keeps none.
+  virtual void MasterVariableRemoved(ByteView) {}
 
   // --- Heap for variable texts; nullptr when exhausted.
   virtual void* AllocateHeapBlock(uint16_t size) = 0;

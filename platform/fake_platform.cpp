@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "console/console_services.h"
+#include "platform/stack_floor.h"
 #include "runtime/script_image.h"
 #include "runtime/startup.h"
 
 int FakePlatform::Run(const std::vector<uint8_t>& image) {
   Prepare(image);
+  stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   running = true;
   if (setjmp(exitPoint) == 0) RunScript();
   running = false;
@@ -31,7 +33,9 @@ void FakePlatform::Prepare(const std::vector<uint8_t>& image) {
   LoadScriptImage(image.data(), static_cast<uint32_t>(image.size()));
 }
 
-FakePlatform::~FakePlatform() { ReleaseHeap(); }
+FakePlatform::~FakePlatform() {
+  ReleaseHeap();
+}
 
 void FakePlatform::ReleaseHeap() {
   for (auto& [block, size] : heapBlocks) std::free(block);
@@ -63,16 +67,12 @@ void FakePlatform::InstructionBoundary() {
   }
 }
 
-uint8_t* FakePlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
-  return DosMemoryAt(memory, segment, offset, length);
+FarBytes FakePlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
+  return FarBytes{DosMemoryAt(memory, segment, offset, length)};
 }
 
 uint16_t FakePlatform::ReleaseBlock(uint16_t segment) {
-  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, 16);
-  if (control == nullptr || (control[0] != 'M' && control[0] != 'Z')) return 9;
-  control[1] = 0;
-  control[2] = 0;
-  return kDosOk;
+  return ReleaseDosBlock(memory, segment);
 }
 
 void* FakePlatform::AllocateHeapBlock(uint16_t size) {
@@ -91,8 +91,12 @@ void FakePlatform::ReleaseHeapBlock(void* block, uint16_t) {
   std::free(block);
 }
 
-DosResult FakePlatform::CreateFile(ByteView) { return DosResult{0, kDosPathNotFound}; }
-DosResult FakePlatform::OpenFile(ByteView, OpenAccess) { return DosResult{0, kDosFileNotFound}; }
+DosResult FakePlatform::CreateFile(ByteView) {
+  return DosResult{0, kDosPathNotFound};
+}
+DosResult FakePlatform::OpenFile(ByteView, OpenAccess) {
+  return DosResult{0, kDosFileNotFound};
+}
 
 DosResult FakePlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
   if (handle != kStandardInput) return DosResult{0, kDosInvalidHandle};
@@ -105,9 +109,12 @@ DosResult FakePlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
 
 DosResult FakePlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) {
   if (handle == kStandardOutput && standardOutputIsConsole) ConsoleWrite(ByteView{bytes, count});
-  if (handle == kStandardOutput) standardOutput.append(reinterpret_cast<const char*>(bytes), count);
-  else if (handle == kStandardError) standardError.append(reinterpret_cast<const char*>(bytes), count);
-  else return DosResult{0, kDosInvalidHandle};
+  if (handle == kStandardOutput)
+    standardOutput.append(reinterpret_cast<const char*>(bytes), count);
+  else if (handle == kStandardError)
+    standardError.append(reinterpret_cast<const char*>(bytes), count);
+  else
+    return DosResult{0, kDosInvalidHandle};
   return DosResult{count, kDosOk};
 }
 
@@ -116,7 +123,9 @@ DosResult FakePlatform::SeekFile(uint16_t, int32_t, SeekOrigin, uint32_t* positi
   return DosResult{0, kDosOk};
 }
 
-DosResult FakePlatform::CloseFile(uint16_t) { return DosResult{0, kDosOk}; }
+DosResult FakePlatform::CloseFile(uint16_t) {
+  return DosResult{0, kDosOk};
+}
 
 DosResult FakePlatform::DeviceInformation(uint16_t handle) {
   bool device = handle == kStandardOutput ? standardOutputIsDevice || standardOutputIsConsole
@@ -124,13 +133,17 @@ DosResult FakePlatform::DeviceInformation(uint16_t handle) {
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
 }
 
-DosResult FakePlatform::GetFileAttributes(ByteView) { return DosResult{0, kDosFileNotFound}; }
+DosResult FakePlatform::GetFileAttributes(ByteView) {
+  return DosResult{0, kDosFileNotFound};
+}
 
 uint16_t FakePlatform::FindFirst(ByteView, uint16_t, FindState& state) {
   state.handle = 0;
   return kDosNoMoreFiles;
 }
-uint16_t FakePlatform::FindNext(FindState&) { return kDosNoMoreFiles; }
+uint16_t FakePlatform::FindNext(FindState&) {
+  return kDosNoMoreFiles;
+}
 void FakePlatform::FindClose(FindState&) {}
 
 bool FakePlatform::FullPath(ByteView path, CountedString<255>& result) {
@@ -177,8 +190,8 @@ void FakePlatform::WriteCells(uint8_t column, uint8_t row, uint8_t character, ui
   screen.WriteCells(column, row, character, attribute, count);
 }
 
-void FakePlatform::ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom,
-                            uint8_t lines, uint8_t attribute) {
+void FakePlatform::ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t lines,
+                            uint8_t attribute) {
   screen.ScrollUp(left, top, right, bottom, lines, attribute);
 }
 
@@ -199,4 +212,6 @@ void FakePlatform::WaitForKeyOrMinute() {
   Exit(255);
 }
 
-void FakePlatform::DelayMilliseconds(uint16_t milliseconds) { delayedMilliseconds += milliseconds; }
+void FakePlatform::DelayMilliseconds(uint16_t milliseconds) {
+  delayedMilliseconds += milliseconds;
+}

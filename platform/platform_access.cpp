@@ -4,5 +4,9 @@ namespace {
 DosPlatform* current = nullptr;
 }  // namespace
 
-DosPlatform& Dos() { return *current; }
-void SetPlatform(DosPlatform* platform) { current = platform; }
+DosPlatform& Dos() {
+  return *current;
+}
+void SetPlatform(DosPlatform* platform) {
+  current = platform;
+}

@@ -17,8 +17,8 @@ void ScreenBuffer::WriteCells(uint8_t column, uint8_t row, uint8_t character, ui
     At(static_cast<uint8_t>(column + i), row) = Cell{character, attribute};
 }
 
-void ScreenBuffer::ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom,
-                            uint8_t lines, uint8_t attribute) {
+void ScreenBuffer::ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t lines,
+                            uint8_t attribute) {
   right = std::min<uint8_t>(right, static_cast<uint8_t>(columns - 1));
   bottom = std::min<uint8_t>(bottom, static_cast<uint8_t>(rows - 1));
   if (left > right || top > bottom) return;
@@ -36,6 +36,7 @@ void ScreenBuffer::ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bo
 
 std::string ScreenBuffer::RowBytes(uint8_t row) const {
   std::string line;
-  for (uint8_t c = 0; c < columns; ++c) line += static_cast<char>(cells[row * columns + c].character);
+  for (uint8_t c = 0; c < columns; ++c)
+    line += static_cast<char>(cells[row * columns + c].character);
   return line;
 }

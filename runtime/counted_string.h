@@ -12,6 +12,19 @@ struct ByteView {
   uint16_t length;
 };
 
+// A string literal's characters, without its NUL.
+template <size_t N>
+ByteView LiteralText(const char (&text)[N]) {
+  return ByteView{reinterpret_cast<const uint8_t*>(text), static_cast<uint16_t>(N - 1)};
+}
+
+// Whether the text holds the character.
+inline bool Holds(ByteView text, uint8_t c) {
+  for (uint16_t i = 0; i < text.length; ++i)
+    if (text.data[i] == c) return true;
+  return false;
+}
+
 template <uint16_t N>
 struct CountedString {
   static_assert(N >= 1 && N <= 255, "a length byte counts at most 255 characters");

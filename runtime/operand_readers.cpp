@@ -3,19 +3,21 @@
 #include "runtime/script_image.h"
 #include "variables/expand_text.h"
 
-uint8_t ReadScriptByte(Activation& a) { return ScriptImage[a.pc++]; }
+uint8_t ReadScriptByte(Activation& a) {
+  return ImageByte(a.pc++);
+}
 
 uint16_t ReadScriptWord(Activation& a) {
-  uint8_t low = ScriptImage[a.pc++];
-  uint8_t high = ScriptImage[a.pc++];
-  return static_cast<uint16_t>(low | (high << 8));
+  uint16_t word = ImageWord(a.pc);
+  a.pc = static_cast<uint16_t>(a.pc + 2);
+  return word;
 }
 
 void ReadScriptRawText(Activation& a, uint8_t capacity, CountedString<127>& result) {
   if (capacity > 127) capacity = 127;
-  uint8_t stored = ScriptImage[a.pc++];
+  uint8_t stored = ImageByte(a.pc++);
   uint8_t kept = stored < capacity ? stored : capacity;
-  for (uint8_t i = 0; i < kept; ++i) result.text[i] = ScriptImage[static_cast<uint16_t>(a.pc + i)];
+  for (uint8_t i = 0; i < kept; ++i) result.text[i] = ImageByte(static_cast<uint16_t>(a.pc + i));
   result.length = kept;
   a.pc = static_cast<uint16_t>(a.pc + stored);
 }

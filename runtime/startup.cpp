@@ -6,6 +6,7 @@
 #include "console/standard_input.h"
 #include "environment/environment_block.h"
 #include "environment/master_environment.h"
+#include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
 #include "runtime/execute_from.h"
 #include "runtime/script_image.h"
@@ -14,29 +15,41 @@
 
 namespace {
 
-bool IsArgumentSeparator(uint8_t c) { return c <= 32; }
+bool IsArgumentSeparator(uint8_t c) {
+  return c <= 32;
+}
 
 // Argument 0: the program's path, which DOS writes behind the environment
 // block: after the empty entry, a count word, then the path and a NUL.
 void ReadProgramPath(CountedString<127>& path) {
   path.Clear();
   EnvironmentBlock block = OwnEnvironmentBlock();
-  if (block.bytes == nullptr) return;
+  if (block.bytes.IsNull()) return;
   uint16_t i = EndOfEntries(block);
   i = static_cast<uint16_t>(i + 1);  // past the empty entry's NUL
   if (i + 2 > block.size) return;
-  uint16_t count = static_cast<uint16_t>(block.bytes[i] | (block.bytes[i + 1] << 8));
+  uint16_t count = block.bytes.Word(i);
   if (count == 0) return;
   i = static_cast<uint16_t>(i + 2);
   uint16_t start = i;
-  while (i < block.size && block.bytes[i] != 0) ++i;
-  path.Assign(block.bytes + start, i - start);
+  while (i < block.size && block.bytes.Get(i) != 0) ++i;
+  uint16_t length = static_cast<uint16_t>(i - start < 127 ? i - start : 127);
+  block.bytes.CopyOut(start, path.text, length);
+  path.length = static_cast<uint8_t>(length);
 }
 
 void StoreArguments() {
   CountedString<127> path;
   ReadProgramPath(path);
   StoreParameter(0, path.View());
+  if (Dos().ArgumentsAreSplit()) {
+    ByteView argument;
+    for (uint8_t slot = 1; slot <= 9 && Dos().Argument(slot, argument); ++slot) {
+      if (argument.length > 127) argument.length = 127;
+      StoreParameter(slot, argument);
+    }
+    return;
+  }
   ByteView tail = Dos().CommandTail();
   uint8_t slot = 1;
   size_t i = 0;
@@ -57,13 +70,13 @@ void StartUp() {
   // 1. Console text goes through the BIOS: the console services here never
   //    write video memory, so there is nothing to switch.
   // 2. ScriptImage already holds the embedded script.
-  UseShellAlways = ScriptImage[0] != 0;  // 3.
-  EmptyParameterSlots();                 // 4.
-  StoreArguments();                      // 5. before step 6 releases the path
-  LocateMasterEnvironment();             // 6.
-  EmptyLetterVariables();                // 7.
-  AttachScriptOutput(kStandardOutput);   // 8.
-  AttachStandardInput();                 // 9.
+  UseShellAlways = ImageByte(0) != 0;   // 3.
+  EmptyParameterSlots();                // 4.
+  StoreArguments();                     // 5. before step 6 releases the path
+  LocateMasterEnvironment();            // 6.
+  EmptyLetterVariables();               // 7.
+  AttachScriptOutput(kStandardOutput);  // 8.
+  AttachStandardInput();                // 9.
 }
 
 void RunScript() {
@@ -74,7 +87,6 @@ void RunScript() {
 }
 
 void ResetRuntimeState() {
-  ActivationDepth = 0;
   UseShellAlways = false;
   ResetVariableStore();
   ResetMasterEnvironment();

@@ -1,20 +1,25 @@
 // The assembler: .bsa source, one statement a line, into an image. Every
-// instruction's name and operand layout comes from kInstructions; the only
+// instruction's operand layout comes from kInstructions and the functions of
+// runtime/encoding.h, its name and roles from kInstructionNames; the only
 // syntax of its own is the If condition, Run's "shell", the Clock switch words
 // and the three structured forms (ForFiles, Count and Menu blocks).
 #include "tools/assembler.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "platform/code_page.h"
+#include "platform/dos_layout.h"
 #include "runtime/encoding.h"
+#include "runtime/number_text.h"
+#include "tools/instruction_names.h"
 
 namespace {
 
 constexpr size_t kImageLimit = 65536;
 constexpr int kMaxIfNesting = 64;
-constexpr size_t kMaxMenuItems = 21;  // rows 2 to 22 of a box that fits 25 rows
 
 enum class TokenKind { Name, Number, String, Equals, Colon, Open, Close };
 
@@ -50,10 +55,7 @@ bool IsNameChar(char c) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return HexDigitValue(static_cast<uint8_t>(c));
 }
 
 struct OpenBlock {
@@ -64,6 +66,7 @@ struct OpenBlock {
   size_t itemCountAt;                       // Menu: the item-count byte to patch
   size_t items = 0;                         // Menu: items so far
   uint8_t column_ = 0, row = 0, width = 0;  // Menu: the box, for the fit warning
+  bool failed = false;  // an error was reported in it: the rest of it reports nothing
 };
 
 struct Fixup {
@@ -87,16 +90,24 @@ class Assembler {
 
  private:
   // Messages.
+  // After the first error in a block, the rest of the block is still
+  // assembled (so its closer matches) but reports nothing: what follows an
+  // error there is mostly its consequence.
   bool Error(int column, const std::string& what) {
     Report(line_, column, what);
     failed_ = true;
+    lineFailed_ = true;
+    if (!blocks_.empty()) blocks_.back().failed = true;
     return false;
   }
   void Warning(int column, const std::string& what) { Report(line_, column, "warning: " + what); }
   void Report(int line, int column, const std::string& what) {
+    for (const OpenBlock& open : blocks_)
+      if (open.failed) return;
     messages_.push_back(fileName_ + ":" + std::to_string(line) + ":" + std::to_string(column) +
                         ": " + what);
   }
+  void FailedLine(const std::string& text);
 
   bool Tokenize(const std::string& text);
   bool TokenAt(const std::string& text, size_t& i);
@@ -105,7 +116,17 @@ class Assembler {
 
   void Statement();
   bool Instruction(size_t& at, int ifDepth, bool guarded);
+  bool UnknownInstruction(const Token& name);
+  bool OpcodeByte(size_t& at, int column, const ::Instruction*& row, uint8_t& opcodeByte,
+                  bool& overridden);
+  bool ShellWord(size_t& at, bool overridden, uint8_t& opcodeByte);
+  bool BlockForm(const ::Instruction& row, size_t at, int column, bool guarded, bool& block);
+  bool Operands(const ::Instruction& row, size_t& at, bool block, OpenBlock& open);
+  bool PutOperand(const ::Instruction& row, int index, size_t& at, bool block, OpenBlock& open,
+                  bool& complete);
+  bool SwitchOperand(size_t& at, const char* role);
   bool IfInstruction(size_t& at, int column, int ifDepth, bool overridden, uint8_t opcodeByte);
+  bool Condition(size_t& at, IfForm form);
   bool MenuItem();
   bool CloseBlock(OpenBlock::Kind kind, int column);
   bool Data(const std::string& keyword, size_t& at, bool guarded);
@@ -116,17 +137,16 @@ class Assembler {
   bool ByteOperand(size_t& at, const char* what);
   bool LetterOperand(size_t& at);
   bool WordOperand(size_t& at, const char* what);
-  bool TextOperand(size_t& at, const OperandSpec& spec);
+  bool TextOperand(size_t& at, const OperandLayout& layout, const char* role);
   bool LineEnds(size_t at);
 
   void Put(uint8_t b) { image_.push_back(b); }
   void PutWord(uint16_t w) {
-    Put(static_cast<uint8_t>(w & 0xFF));
-    Put(static_cast<uint8_t>(w >> 8));
+    image_.resize(image_.size() + 2);
+    StoreWord(&image_[image_.size() - 2], w);
   }
   void Patch(size_t offset, size_t value) {
-    image_[offset] = static_cast<uint8_t>(value & 0xFF);
-    image_[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+    StoreWord(&image_[offset], static_cast<uint16_t>(value));
   }
   bool Here(size_t& offset, int column) {
     offset = image_.size();
@@ -140,6 +160,9 @@ class Assembler {
   bool failed_ = false;
   bool optionSet_ = false;
   bool sizeReported_ = false;
+  bool lineFailed_ = false;
+  bool mayRunOff_ = false;  // the last instruction can go on past the image's end
+  int lastLine_ = 0, lastColumn_ = 0;
   int line_ = 0;
   std::vector<Token> tokens_;
   std::vector<OpenBlock> blocks_;
@@ -241,7 +264,7 @@ bool Assembler::TokenAt(const std::string& text, size_t& i) {
       }
       size_t digits = i;
       while (i < text.size() && IsNameChar(text[i])) {
-        int d = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        int d = hex ? HexDigit(text[i]) : DecimalDigitValue(static_cast<uint8_t>(text[i]));
         if (d < 0)
           return Error(column, "'" + text.substr(start, i + 1 - start) + "...' is not a number");
         value = value * (hex ? 16 : 10) + static_cast<uint64_t>(d);
@@ -336,35 +359,22 @@ bool Assembler::WordOperand(size_t& at, const char* what) {
   return true;
 }
 
-bool Assembler::TextOperand(size_t& at, const OperandSpec& spec) {
-  if (!Need(at, spec.role)) return false;
+bool Assembler::TextOperand(size_t& at, const OperandLayout& layout, const char* role) {
+  if (!Need(at, role)) return false;
   const Token& t = tokens_[at];
   if (t.kind != TokenKind::String)
-    return Error(t.column, std::string("expected a text in double quotes (") + spec.role + ")");
+    return Error(t.column, std::string("expected a text in double quotes (") + role + ")");
   size_t length = t.bytes.size();
   if (length > 255)
     return Error(t.column,
                  "a text holds at most 255 bytes; this one has " + std::to_string(length));
-  if (spec.capacity != 0 && length > spec.capacity)
-    Warning(t.column, "the text has " + std::to_string(length) + " characters; the " + spec.role +
-                          " keeps only the first " + std::to_string(spec.capacity));
+  if (layout.capacity != 0 && length > layout.capacity)
+    Warning(t.column, "the text has " + std::to_string(length) + " characters; the " + role +
+                          " keeps only the first " + std::to_string(layout.capacity));
   Put(static_cast<uint8_t>(length));
   image_.insert(image_.end(), t.bytes.begin(), t.bytes.end());
   ++at;
   return true;
-}
-
-const Instruction* InstructionNamed(const std::string& name) {
-  std::string lower = Lower(name);
-  for (const Instruction& row : kInstructions)
-    if (row.name != nullptr && Lower(row.name) == lower) return &row;
-  return nullptr;
-}
-
-bool HasBody(const Instruction& row) {
-  for (const OperandSpec& spec : row.operands)
-    if (spec.kind == Operand::Body) return true;
-  return false;
 }
 
 std::string HexByte(uint32_t b) {
@@ -385,128 +395,155 @@ bool Assembler::Instruction(size_t& at, int ifDepth, bool guarded) {
   if (keyword == "byte" || keyword == "word" || keyword == "text")
     return Data(keyword, ++at, guarded);
   const ::Instruction* row = InstructionNamed(nameToken.text);
-  if (row == nullptr) {
-    if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu" || keyword == "option")
-      return Error(column, "'" + nameToken.text + "' must stand on a line of its own");
-    return Error(column, "unknown instruction '" + nameToken.text + "'");
-  }
+  if (row == nullptr) return UnknownInstruction(nameToken);
   ++at;
+  uint8_t opcodeByte = row->usual;
   bool overridden = false;
-  uint8_t opcodeByte = row->rule == ByteRule::ExactRun ? kRunByte : row->code;
-  if (at < tokens_.size() && tokens_[at].kind == TokenKind::Open) {
-    uint32_t value = 0;
-    ++at;
-    if (!NumberOperand(at, 255, "opcode byte", value)) return false;
-    if (!Need(at, "]") || tokens_[at].kind != TokenKind::Close)
-      return Error(at < tokens_.size() ? tokens_[at].column : column, "expected ']'");
-    ++at;
-    const ::Instruction* chosen = DecodeOpcode(static_cast<uint8_t>(value));
-    if (chosen == nullptr || Lower(chosen->name) != keyword)
-      return Error(column, "the opcode byte " + HexByte(value) + " is not " + row->name);
-    row = chosen;
-    opcodeByte = static_cast<uint8_t>(value);
-    overridden = true;
-  }
+  if (!OpcodeByte(at, column, row, opcodeByte, overridden)) return false;
   if (row->code == kIf) return IfInstruction(at, column, ifDepth, overridden, opcodeByte);
-  if (row->code == kRun && at < tokens_.size() && tokens_[at].kind == TokenKind::Name &&
-      Lower(tokens_[at].text) == "shell") {
-    if (overridden && !(opcodeByte & kRunInterpreter))
-      return Error(tokens_[at].column,
-                   "'shell' contradicts the opcode byte " + HexByte(opcodeByte));
-    opcodeByte |= kRunInterpreter;
-    ++at;
-  }
-
-  // Which operands the line gives: a row with a loop body has a structured
-  // form without its words and addresses (the block lays them down).
-  size_t given = tokens_.size() - at;
-  size_t all = 0, structured = 0;
-  for (const OperandSpec& spec : row->operands) {
-    if (spec.kind == Operand::None || spec.kind == Operand::Body) break;
-    ++all;
-    if (spec.kind != Operand::Word && spec.kind != Operand::Address) ++structured;
-  }
-  bool block = (HasBody(*row) && given == structured && given != all) || row->code == kMenu;
-  if (HasBody(*row) && given != structured && given != all)
-    return Error(column, std::string(row->name) + " takes " + std::to_string(structured) +
-                             " operands (a block up to its End line) or " + std::to_string(all) +
-                             " (every word given); this line has " + std::to_string(given));
-  if (block && guarded)
-    return Error(column, std::string("a guarded ") + row->name + " cannot open a block; " +
-                             (row->code == kMenu ? "guard a Goto to the Menu instead"
-                                                 : "give its words and exit address in full"));
+  if (row->rule == ByteRule::ExactRun && !ShellWord(at, overridden, opcodeByte)) return false;
+  bool block = false;
+  if (!BlockForm(*row, at, column, guarded, block)) return false;
 
   size_t start = image_.size();
   Put(opcodeByte);
   OpenBlock open{};
   open.line = line_;
   open.column = column;
-  bool complete = false;  // the operands that follow are absent
-  for (const OperandSpec& spec : row->operands) {
-    if (complete) break;
-    switch (spec.kind) {
-      case Operand::None:
-      case Operand::Body: complete = true; break;
-      case Operand::Byte:
-        if (row->code == kMenu && std::string(spec.role) == "item count") {
-          open.itemCountAt = image_.size();
-          Put(0);
-          break;
-        }
-        if (!ByteOperand(at, spec.role)) return false;
-        if (row->code == kMenu) {
-          uint8_t value = image_.back();
-          std::string role = spec.role;
-          if (role == "column") open.column_ = value;
-          if (role == "row") open.row = value;
-          if (role == "width") open.width = value;
-        }
-        break;
-      case Operand::Letter:
-        if (!LetterOperand(at)) return false;
-        break;
-      case Operand::Word:
-      case Operand::Address:
-        if (block) {
-          if (spec.kind == Operand::Address) open.exitOffset = image_.size();
-          PutWord(0);
-          break;
-        }
-        if (!WordOperand(at, spec.role)) return false;
-        break;
-      case Operand::Text:
-      case Operand::RawText:
-        if (!TextOperand(at, spec)) return false;
-        break;
-      case Operand::Switch: {
-        if (!Need(at, spec.role)) return false;
-        const Token& t = tokens_[at];
-        std::string word = t.kind == TokenKind::Name ? Lower(t.text) : "";
-        if (word == "on" || word == "off") {
-          Put(word == "on" ? 1 : 0);
-          ++at;
-        } else if (t.kind == TokenKind::Number) {
-          if (!ByteOperand(at, spec.role)) return false;
-        } else {
-          return Error(t.column, "expected on, off or a number (switch)");
-        }
-        complete = image_.back() == 0;  // the clock goes off: nothing follows
-        break;
-      }
-      case Operand::MenuItems: break;  // the item lines that follow
-      case Operand::Condition:
-      case Operand::Guarded: break;  // If only, handled above
-    }
-  }
-  if (!LineEnds(at)) return false;
+  open.countOpcode = start;
+  if (!Operands(*row, at, block, open) || !LineEnds(at)) return false;
   if (block) {
-    if (row->code == kForFiles) open.kind = OpenBlock::ForFiles;
-    if (row->code == kCount) open.kind = OpenBlock::Count;
-    if (row->code == kMenu) open.kind = OpenBlock::Menu;
-    open.countOpcode = start;
+    open.kind = row->code == kForFiles ? OpenBlock::ForFiles
+                : row->code == kCount  ? OpenBlock::Count
+                                       : OpenBlock::Menu;
     blocks_.push_back(open);
   }
   return true;
+}
+
+bool Assembler::UnknownInstruction(const Token& name) {
+  std::string keyword = Lower(name.text);
+  if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu" || keyword == "option")
+    return Error(name.column, "'" + name.text + "' must stand on a line of its own");
+  return Error(name.column, "unknown instruction '" + name.text + "'");
+}
+
+// An opcode byte in brackets after the name: it must select a row of that
+// name, which then stands for the row named.
+bool Assembler::OpcodeByte(size_t& at, int column, const ::Instruction*& row, uint8_t& opcodeByte,
+                           bool& overridden) {
+  if (at >= tokens_.size() || tokens_[at].kind != TokenKind::Open) return true;
+  uint32_t value = 0;
+  ++at;
+  if (!NumberOperand(at, 255, "opcode byte", value)) return false;
+  if (!Need(at, "]") || tokens_[at].kind != TokenKind::Close)
+    return Error(at < tokens_.size() ? tokens_[at].column : column, "expected ']'");
+  ++at;
+  const ::Instruction* chosen = DecodeOpcode(static_cast<uint8_t>(value));
+  if (chosen == nullptr || Lower(NameOf(*chosen)) != Lower(NameOf(*row)))
+    return Error(column, "the opcode byte " + HexByte(value) + " is not " + NameOf(*row));
+  row = chosen;
+  opcodeByte = static_cast<uint8_t>(value);
+  overridden = true;
+  return true;
+}
+
+// Run's "shell": the command goes through the command interpreter.
+bool Assembler::ShellWord(size_t& at, bool overridden, uint8_t& opcodeByte) {
+  if (at >= tokens_.size() || tokens_[at].kind != TokenKind::Name ||
+      Lower(tokens_[at].text) != "shell")
+    return true;
+  if (overridden && !(opcodeByte & kRunInterpreter))
+    return Error(tokens_[at].column, "'shell' contradicts the opcode byte " + HexByte(opcodeByte));
+  opcodeByte |= kRunInterpreter;
+  ++at;
+  return true;
+}
+
+// Whether the line opens a block: a row with a loop body has a structured
+// form without its words and addresses (the block lays them down), and a
+// Menu always takes its items from the lines that follow.
+bool Assembler::BlockForm(const ::Instruction& row, size_t at, int column, bool guarded,
+                          bool& block) {
+  size_t given = tokens_.size() - at;
+  size_t all = 0, structured = 0;
+  for (const OperandLayout& layout : row.operands) {
+    if (layout.kind == Operand::None || layout.kind == Operand::Body) break;
+    ++all;
+    if (layout.kind != Operand::Word && layout.kind != Operand::Address) ++structured;
+  }
+  block = (HasBody(row) && given == structured && given != all) || row.code == kMenu;
+  if (HasBody(row) && given != structured && given != all)
+    return Error(column, std::string(NameOf(row)) + " takes " + std::to_string(structured) +
+                             " operands (a block up to its End line) or " + std::to_string(all) +
+                             " (every word given); this line has " + std::to_string(given));
+  if (block && guarded)
+    return Error(column, std::string("a guarded ") + NameOf(row) + " cannot open a block; " +
+                             (row.code == kMenu ? "guard a Goto to the Menu instead"
+                                                : "give its words and exit address in full"));
+  return true;
+}
+
+// The row's operands in order, up to its end, its body, or a Switch that
+// turns the rest off. A Menu's box is kept for the warning at EndMenu.
+bool Assembler::Operands(const ::Instruction& row, size_t& at, bool block, OpenBlock& open) {
+  size_t operandAt[kMaxOperands] = {};
+  bool complete = false;
+  for (int i = 0; i < kMaxOperands && !complete; ++i) {
+    operandAt[i] = image_.size();
+    if (!PutOperand(row, i, at, block, open, complete)) return false;
+  }
+  if (row.code == kMenu) {
+    open.column_ = image_[operandAt[kMenuColumn]];
+    open.row = image_[operandAt[kMenuRow]];
+    open.width = image_[operandAt[kMenuWidth]];
+  }
+  return true;
+}
+
+bool Assembler::PutOperand(const ::Instruction& row, int index, size_t& at, bool block,
+                           OpenBlock& open, bool& complete) {
+  const OperandLayout& layout = row.operands[index];
+  const char* role = RoleOf(row, index);
+  switch (layout.kind) {
+    case Operand::None:
+    case Operand::Body: complete = true; return true;
+    case Operand::Byte: return ByteOperand(at, role);
+    case Operand::ItemCount:  // the items that follow are counted at EndMenu
+      open.itemCountAt = image_.size();
+      Put(0);
+      return true;
+    case Operand::Letter: return LetterOperand(at);
+    case Operand::Word:
+    case Operand::Address:
+      if (!block) return WordOperand(at, role);
+      if (layout.kind == Operand::Address) open.exitOffset = image_.size();
+      PutWord(0);
+      return true;
+    case Operand::Text:
+    case Operand::RawText: return TextOperand(at, layout, role);
+    case Operand::Switch:
+      if (!SwitchOperand(at, role)) return false;
+      complete = image_.back() == 0;  // the clock goes off: nothing follows
+      return true;
+    case Operand::MenuItems: return true;  // the item lines that follow
+    case Operand::Condition:
+    case Operand::Guarded: return true;  // If only, assembled by IfInstruction
+  }
+  return true;
+}
+
+bool Assembler::SwitchOperand(size_t& at, const char* role) {
+  if (!Need(at, role)) return false;
+  const Token& t = tokens_[at];
+  std::string word = t.kind == TokenKind::Name ? Lower(t.text) : "";
+  if (word == "on" || word == "off") {
+    Put(word == "on" ? 1 : 0);
+    ++at;
+    return true;
+  }
+  if (t.kind == TokenKind::Number) return ByteOperand(at, role);
+  return Error(t.column, "expected on, off or a number (switch)");
 }
 
 bool Assembler::IfInstruction(size_t& at, int column, int ifDepth, bool overridden,
@@ -524,36 +561,16 @@ bool Assembler::IfInstruction(size_t& at, int column, int ifDepth, bool overridd
   IfForm form = word == "errorlevel" ? IfForm::ErrorLevel
                 : word == "exist"    ? IfForm::Exists
                                      : IfForm::Compare;
-  uint8_t written = kIf | (negate ? kIfNegate : 0) |
-                    (form == IfForm::ErrorLevel ? kIfErrorLevel : 0) |
-                    (form == IfForm::Exists ? kIfExists : 0);
   if (overridden) {
-    if (IfFormOf(opcodeByte) != form || ((opcodeByte & kIfNegate) != 0) != negate)
+    if (IfFormOf(opcodeByte) != form || IfNegated(opcodeByte) != negate)
       return Error(column, "the opcode byte " + HexByte(opcodeByte) +
                                " is another form of If than the condition written");
   } else {
-    opcodeByte = written;
+    opcodeByte = IfOpcodeByte(form, negate);
   }
   Put(opcodeByte);
-  const OperandSpec text{Operand::Text, 127, "condition text"};
-  if (form == IfForm::ErrorLevel) {
-    ++at;
-    if (!ByteOperand(at, "error level")) return false;
-  } else if (form == IfForm::Exists) {
-    ++at;
-    if (!TextOperand(at, text)) return false;
-  } else {
-    if (first.kind != TokenKind::String)
-      return Error(first.column,
-                   "expected a condition: \"TEXT\" == \"TEXT\", exist \"MASK\" or errorlevel N");
-    if (!TextOperand(at, text)) return false;
-    if (!Need(at, "==") || tokens_[at].kind != TokenKind::Equals)
-      return Error(at < tokens_.size() ? tokens_[at].column : first.column,
-                   "expected '==' after the first text");
-    ++at;
-    if (!TextOperand(at, text)) return false;
-  }
-  if (!Need(at, "guarded instruction")) return false;
+  if (!Condition(at, form)) return false;
+  if (!Need(at, RoleOf(kInstructions[kIf], 1))) return false;
   int guardedColumn = tokens_[at].column;
   size_t lengthAt = image_.size();
   Put(0);
@@ -566,6 +583,29 @@ bool Assembler::IfInstruction(size_t& at, int column, int ifDepth, bool overridd
   return true;
 }
 
+// The condition's operands as IfCondition lays them out: errorlevel N,
+// exist "MASK", or "TEXT" == "TEXT".
+bool Assembler::Condition(size_t& at, IfForm form) {
+  ConditionLayout condition = IfCondition(form);
+  const char* role = ConditionRole(form);
+  const Token& first = tokens_[at];
+  if (form != IfForm::Compare) {
+    ++at;  // the keyword
+    return condition.operands[0].kind == Operand::Byte
+               ? ByteOperand(at, role)
+               : TextOperand(at, condition.operands[0], role);
+  }
+  if (first.kind != TokenKind::String)
+    return Error(first.column,
+                 "expected a condition: \"TEXT\" == \"TEXT\", exist \"MASK\" or errorlevel N");
+  if (!TextOperand(at, condition.operands[0], role)) return false;
+  if (!Need(at, "==") || tokens_[at].kind != TokenKind::Equals)
+    return Error(at < tokens_.size() ? tokens_[at].column : first.column,
+                 "expected '==' after the first text");
+  ++at;
+  return TextOperand(at, condition.operands[1], role);
+}
+
 bool Assembler::Data(const std::string& keyword, size_t& at, bool guarded) {
   int column = tokens_[at - 1].column;
   if (at >= tokens_.size() && !guarded) return Error(column, keyword + " needs at least one value");
@@ -575,8 +615,7 @@ bool Assembler::Data(const std::string& keyword, size_t& at, bool guarded) {
     } else if (keyword == "word") {
       if (!WordOperand(at, "word")) return false;
     } else {
-      const OperandSpec spec{Operand::Text, 0, "text"};
-      if (!TextOperand(at, spec)) return false;
+      if (!TextOperand(at, OperandLayout{Operand::Text, 0}, "text")) return false;
     }
   }
   return true;
@@ -586,15 +625,18 @@ bool Assembler::MenuItem() {
   OpenBlock& menu = blocks_.back();
   const Token& label = tokens_[0];
   if (++menu.items == kMaxMenuItems + 1)
-    return Error(label.column, "a Menu holds at most 21 items (its box must fit 25 rows)");
+    return Error(label.column, "a Menu holds at most " + std::to_string(kMaxMenuItems) +
+                                   " items (its box must fit 25 rows)");
+  // Written "LABEL" TARGET [RESERVED], laid out as kMenuItem: the reserved
+  // byte first, 0 unless given.
   size_t at = 0;
   size_t reservedAt = image_.size();
   Put(0);
-  const OperandSpec spec{Operand::Text, 127, "label"};
-  if (!TextOperand(at, spec) || !WordOperand(at, "target")) return false;
+  if (!TextOperand(at, kMenuItem[1], kMenuItemRoles[1]) || !WordOperand(at, kMenuItemRoles[2]))
+    return false;
   if (at < tokens_.size()) {
     uint32_t reserved = 0;
-    if (!NumberOperand(at, 255, "reserved byte", reserved)) return false;
+    if (!NumberOperand(at, 255, kMenuItemRoles[0], reserved)) return false;
     image_[reservedAt] = static_cast<uint8_t>(reserved);
   }
   return LineEnds(at);
@@ -612,14 +654,12 @@ bool Assembler::CloseBlock(OpenBlock::Kind kind, int column) {
   }
   OpenBlock open = blocks_.back();
   blocks_.pop_back();
-  size_t exit = 0;
-  if (kind == OpenBlock::ForFiles) {
-    Put(kInstructions[kReturn].code);
-    if (!Here(exit, column)) return false;
-    Patch(open.exitOffset, exit);
-  } else if (kind == OpenBlock::Count) {
-    Put(kInstructions[kJump].code);
-    PutWord(static_cast<uint16_t>(open.countOpcode));
+  if (open.failed) return false;
+  if (kind != OpenBlock::Menu) {
+    LoopCloser closer = LoopCloserOf(kind == OpenBlock::ForFiles ? kForFiles : kCount);
+    Put(kInstructions[closer.opcode].usual);
+    if (closer.jumpsBack) PutWord(static_cast<uint16_t>(open.countOpcode));
+    size_t exit = 0;
     if (!Here(exit, column)) return false;
     Patch(open.exitOffset, exit);
   } else {
@@ -679,10 +719,16 @@ void Assembler::Statement() {
   std::string keyword = first.kind == TokenKind::Name ? Lower(first.text) : "";
   if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu") {
     if (!LineEnds(at + 1)) return;
-    CloseBlock(keyword == "endfor"     ? OpenBlock::ForFiles
-               : keyword == "endcount" ? OpenBlock::Count
-                                       : OpenBlock::Menu,
-               first.column);
+    bool loop = keyword != "endmenu";
+    if (CloseBlock(keyword == "endfor"     ? OpenBlock::ForFiles
+                   : keyword == "endcount" ? OpenBlock::Count
+                                           : OpenBlock::Menu,
+                   first.column) &&
+        loop) {
+      mayRunOff_ = true;  // the loop's exit is the instruction after it
+      lastLine_ = line_;
+      lastColumn_ = first.column;
+    }
     return;
   }
   if (keyword == "option") {
@@ -697,7 +743,13 @@ void Assembler::Statement() {
     optionSet_ = true;
     return;
   }
-  Instruction(at, 0, false);
+  if (!Instruction(at, 0, false)) return;
+  // Whether the script could go on past this instruction if it were the last.
+  static const char* const kFinal[] = {"end",  "return", "exit", "goto", "jump",
+                                       "menu", "byte",   "word", "text"};
+  mayRunOff_ = std::find(std::begin(kFinal), std::end(kFinal), keyword) == std::end(kFinal);
+  lastLine_ = line_;
+  lastColumn_ = first.column;
 }
 
 bool Assembler::Run(const std::string& source) {
@@ -707,7 +759,15 @@ bool Assembler::Run(const std::string& source) {
     size_t end = source.find('\n', start);
     if (end == std::string::npos) end = source.size();
     ++line_;
-    if (Tokenize(source.substr(start, end - start)) && !tokens_.empty()) Statement();
+    std::string text = source.substr(start, end - start);
+    size_t blocksBefore = blocks_.size();
+    lineFailed_ = false;
+    if (!Tokenize(text)) {
+      FailedLine(text);
+    } else if (!tokens_.empty()) {
+      Statement();
+      if (lineFailed_ && blocks_.size() == blocksBefore) FailedLine(text);
+    }
     if (image_.size() > kImageLimit && !sizeReported_) {
       Error(1, "the image grows past 65,536 bytes here");
       sizeReported_ = true;
@@ -718,9 +778,11 @@ bool Assembler::Run(const std::string& source) {
   static const char* const kNames[] = {"ForFiles has no EndFor", "Count has no EndCount",
                                        "Menu has no EndMenu"};
   for (const OpenBlock& open : blocks_) {
+    if (open.failed) continue;
     Report(open.line, open.column, kNames[open.kind]);
     failed_ = true;
   }
+  blocks_.clear();
   for (const Fixup& fixup : fixups_) {
     auto found = labels_.find(Lower(fixup.name));
     if (found == labels_.end()) {
@@ -733,7 +795,46 @@ bool Assembler::Run(const std::string& source) {
       Patch(fixup.offset, found->second.offset);
     }
   }
+  if (!failed_ && mayRunOff_)
+    Report(lastLine_, lastColumn_,
+           "warning: the script can run past its last instruction, off the end of the image; "
+           "end it with End, Return, Exit or Goto");
   return !failed_;
+}
+
+// A line that failed where its first word opens a block (ForFiles, Count,
+// Menu): the block is taken as open, already failed, so its End line closes
+// it quietly instead of reporting a closer without an opener. A label in
+// front of the failed line is still defined, so its users report nothing.
+void Assembler::FailedLine(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t");
+  auto word = [&]() {
+    size_t from = i;
+    while (i < text.size() && IsNameChar(text[i])) ++i;
+    return text.substr(from, i - from);
+  };
+  if (i == std::string::npos || !IsNameStart(text[i])) return;
+  std::string first = word();
+  if (i < text.size() && text[i] == ':') {
+    std::string key = Lower(first);
+    if (labels_.find(key) == labels_.end()) labels_[key] = {image_.size(), line_};
+    i = text.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || !IsNameStart(text[i])) return;
+    first = word();
+  }
+  std::string keyword = Lower(first);
+  OpenBlock open{};
+  open.line = line_;
+  open.failed = true;
+  if (keyword == "forfiles")
+    open.kind = OpenBlock::ForFiles;
+  else if (keyword == "count")
+    open.kind = OpenBlock::Count;
+  else if (keyword == "menu")
+    open.kind = OpenBlock::Menu;
+  else
+    return;
+  blocks_.push_back(open);
 }
 
 }  // namespace

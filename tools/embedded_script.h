@@ -1,24 +1,53 @@
 // Packed programs: a copy of the runtime with a script image appended, then
-// a trailer (the image length as 4 bytes little-endian and an 8-byte magic).
+// a trailer: the image length, a CRC-32 of the image and the option word
+// together, the option word (each 4 bytes little-endian), then an 8-byte
+// magic whose last byte is the format.
 // And the import of a script from a DOS executable of the original layout.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-constexpr char kTrailerMagic[8] = {'B', 'A', 'T', 'R', 'U', 'N', 0x1A, 0x01};
-constexpr size_t kTrailerSize = 12;
+constexpr char kTrailerMagic[8] = {'B', 'A', 'T', 'R', 'U', 'N', 0x1A, 0x03};
+constexpr size_t kTrailerSize = 20;
 
-enum class EmbeddedScript { None, Found, Damaged };
+// What a packed program keeps beside its script: the defaults of its run.
+struct PackedOptions {
+  bool lineFeedLineEnds = false;  // line ends to files and pipes are LF alone
+};
 
-// Looks for a trailer at the end of the executable file `path`.
-EmbeddedScript FindEmbeddedScript(const std::string& path, std::vector<uint8_t>& image);
+// CRC-32 (the polynomial of zip and PNG) of `size` bytes.
+uint32_t Crc32(const uint8_t* bytes, size_t size);
+
+// The trailer that follows `image` in a packed program.
+std::vector<uint8_t> Trailer(const std::vector<uint8_t>& image, const PackedOptions& options = {});
+
+enum class EmbeddedScript { None, Found, Damaged, Unreadable };
+
+// Reads `length` bytes at `offset` of the file; false when it cannot.
+using FileReader = std::function<bool(uint64_t offset, uint64_t length, uint8_t* out)>;
+
+// What an executable file of `size` bytes holds: an image with a sound
+// trailer (Found); a trailer whose length or check does not hold, or bytes
+// after the ELF file's own end without a trailer (Damaged: a packed program
+// cut short); or nothing appended (None).
+EmbeddedScript ParseEmbeddedScript(const FileReader& read, uint64_t size,
+                                   std::vector<uint8_t>& image, PackedOptions& options);
+EmbeddedScript ParseEmbeddedScript(const std::vector<uint8_t>& file, std::vector<uint8_t>& image,
+                                   PackedOptions& options);
+
+// Reads the executable file `path` and parses it; Unreadable when it cannot
+// be read (`error` says why).
+EmbeddedScript FindEmbeddedScript(const std::string& path, std::vector<uint8_t>& image,
+                                  PackedOptions& options, std::string& error);
 
 // The runtime `runtime` (a file's bytes, its own trailer and image removed)
 // with `image` appended.
 std::vector<uint8_t> PackProgram(const std::vector<uint8_t>& runtime,
-                                 const std::vector<uint8_t>& image);
+                                 const std::vector<uint8_t>& image,
+                                 const PackedOptions& options = {});
 // The runtime's bytes without any appended image.
 std::vector<uint8_t> StripEmbeddedScript(const std::vector<uint8_t>& program);
 

@@ -11,7 +11,8 @@
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                    size_t limit) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -33,6 +34,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     close(fd);
     return false;
   }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   bytes.clear();
   uint8_t chunk[65536];
   for (;;) {
@@ -62,4 +65,36 @@ std::string AbsolutePath(const std::string& path) {
   char here[PATH_MAX];
   if (getcwd(here, sizeof here) == nullptr) return path;
   return std::string(here) + "/" + path;
+}
+
+std::string ProgramFileFromArgv0(const std::string& argv0, const char* path) {
+  if (argv0.find('/') != std::string::npos) return AbsolutePath(argv0);
+  std::string fallback;
+  if (path == nullptr) {
+    fallback.resize(confstr(_CS_PATH, nullptr, 0));
+    if (!fallback.empty()) confstr(_CS_PATH, fallback.data(), fallback.size());
+    fallback.resize(std::strlen(fallback.c_str()));
+    path = fallback.c_str();
+  }
+  // As the shell searched: each entry in turn (an empty one is the current
+  // directory), the first executable regular file of that name.
+  std::string entries = path;
+  size_t start = 0;
+  for (;;) {
+    size_t end = entries.find(':', start);
+    std::string directory = entries.substr(start, end == std::string::npos ? end : end - start);
+    std::string candidate = (directory.empty() ? "." : directory) + "/" + argv0;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return AbsolutePath(candidate);
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "runtime/script_image.h"
 #include "runtime/startup.h"
 #include "tools/assembler.h"
+#include "tools/command_help.h"
 #include "tools/embedded_script.h"
 #include "tools/file_io.h"
 #include "tools/shell_init.h"
@@ -21,23 +23,6 @@
 #endif
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: batrun run IMAGE|SOURCE.bsa [ARGS...] | asm SOURCE.bsa -o IMAGE | disasm IMAGE |\n"
-    "       pack IMAGE|SOURCE.bsa -o PROGRAM | import LEGACY.EXE -o IMAGE |\n"
-    "       shell-init bash|zsh | --help | --version\n";
-
-constexpr const char* kHelp =
-    "batrun runs compiled batch-style scripts.\n"
-    "\n"
-    "  batrun run IMAGE [ARGS...]          run a script image (or .bsa source)\n"
-    "  batrun asm SOURCE.bsa -o IMAGE      assemble source into an image\n"
-    "  batrun disasm IMAGE                 print an image as source\n"
-    "  batrun pack IMAGE -o PROGRAM        make a standalone program of a script\n"
-    "  batrun import LEGACY.EXE -o IMAGE   take the script out of a DOS executable\n"
-    "  batrun shell-init bash|zsh          print the hook that keeps variables a\n"
-    "                                      script sets in your shell\n"
-    "  batrun --help | --version\n";
 
 int UsageError(const std::string& what) {
   std::fprintf(stderr, "batrun: %s\n%s", what.c_str(), kUsage);
@@ -49,15 +34,28 @@ int Fail(const std::string& file, const std::string& what) {
   return 1;
 }
 
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+// Writing the output must not destroy an input or the running program.
+bool OutputWouldDestroy(const std::string& output, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs)
+    if (SameFile(output, input)) {
+      Fail(output, "is the same file as " + input + "; choose another output");
+      return true;
+    }
+  return false;
+}
+
+// Assembly source is told by its extension, in any case (.bsa, .BSA).
+bool IsSource(const std::string& path) {
+  if (path.size() < 4 || path[path.size() - 4] != '.') return false;
+  std::string extension = path.substr(path.size() - 3);
+  for (char& c : extension) c = static_cast<char>(c | 0x20);
+  return extension == "bsa";
 }
 
 // The image of an image file or of .bsa source; messages on standard error.
 bool LoadScript(const std::string& path, std::vector<uint8_t>& image) {
   std::string error;
-  if (EndsWith(path, ".bsa")) {
+  if (IsSource(path)) {
     std::vector<uint8_t> source;
     if (!ReadWholeFile(path, source, error, 16 << 20)) {
       Fail(path, error);
@@ -79,16 +77,38 @@ std::string OwnExecutable(const char* argv0) {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n > 0) return std::string(path, static_cast<size_t>(n));
-  return AbsolutePath(argv0);
+  return ProgramFileFromArgv0(argv0, std::getenv("PATH"));
 }
 
 [[noreturn]] void RunImage(const std::vector<uint8_t>& image,
                            const std::vector<std::string>& arguments,
-                           const std::string& programPath) {
-  static HostPlatform* host = new HostPlatform(arguments, programPath);
+                           const std::string& programPath, const PackedOptions& options = {}) {
+  static HostPlatform* host = new HostPlatform(arguments, programPath, options.lineFeedLineEnds);
   SetPlatform(host);
   LoadScriptImage(image.data(), static_cast<uint32_t>(image.size()));
   RunScript();
+}
+
+// Takes "NAME VALUE" or "NAME=VALUE" out of `args` (after the command);
+// false when NAME is there without a value.
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
+                bool& given) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) return false;
+      value = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      given = true;
+      return true;
+    }
+    if (args[i].rfind(name + "=", 0) == 0) {
+      value = args[i].substr(name.size() + 1);
+      args.erase(args.begin() + static_cast<long>(i));
+      given = true;
+      return true;
+    }
+  }
+  return true;
 }
 
 // "-o OUTPUT" after one input: the two forms asm, pack and import take.
@@ -124,6 +144,7 @@ int Asm(const std::vector<std::string>& args) {
   bool ok = Assemble(std::string(source.begin(), source.end()), input, image, messages);
   for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
   if (!ok) return 1;
+  if (OutputWouldDestroy(output, {input})) return 1;
   if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
   return 0;
 }
@@ -140,14 +161,21 @@ int Disasm(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int Pack(const std::vector<std::string>& args, const char* argv0) {
-  std::string input, output;
+int Pack(std::vector<std::string> args, const char* argv0) {
+  std::string input, output, lineEnd;
+  bool lineEndGiven = false;
+  if (!TakeOption(args, "--line-end", lineEnd, lineEndGiven) ||
+      (lineEndGiven && lineEnd != "lf" && lineEnd != "crlf"))
+    return UsageError("--line-end takes lf or crlf");
+  PackedOptions options;
+  options.lineFeedLineEnds = lineEnd == "lf";
   if (!InputAndOutput(args, input, output)) return UsageError("pack needs IMAGE -o PROGRAM");
   std::vector<uint8_t> image, runtime;
   if (!LoadScript(input, image)) return 1;
   std::string error, self = OwnExecutable(argv0);
   if (!ReadWholeFile(self, runtime, error)) return Fail(self, error);
-  if (!WriteFileAtomically(output, PackProgram(runtime, image), 0755, error))
+  if (OutputWouldDestroy(output, {input, self})) return 1;
+  if (!WriteFileAtomically(output, PackProgram(runtime, image, options), 0755, error))
     return Fail(output, error);
   return 0;
 }
@@ -159,6 +187,7 @@ int Import(const std::vector<std::string>& args) {
   std::string error;
   if (!ReadWholeFile(input, executable, error, 1 << 20)) return Fail(input, error);
   if (!ImportLegacyScript(executable, image, error)) return Fail(input, error);
+  if (OutputWouldDestroy(output, {input})) return 1;
   if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
   return 0;
 }
@@ -171,13 +200,36 @@ int ShellInit(const std::vector<std::string>& args) {
   return 0;
 }
 
+int UnknownCommand(const std::string& command) {
+  std::string nearest = NearestCommand(command);
+  return UsageError("unknown command '" + command + "'" +
+                    (nearest.empty() ? "" : "; did you mean '" + nearest + "'?"));
+}
+
+// `help`, `help COMMAND`, and `COMMAND --help`.
+int Help(const std::vector<std::string>& args) {
+  if (args.size() > 2) return UsageError("help takes at most one command");
+  if (args.size() == 1) {
+    std::fputs(GeneralHelp().c_str(), stdout);
+    return 0;
+  }
+  std::string text = CommandHelp(args[1]);
+  if (text.empty()) return UnknownCommand(args[1]);
+  std::fputs(text.c_str(), stdout);
+  return 0;
+}
+
+bool AsksForHelp(const std::string& word) {
+  return word == "--help" || word == "-h";
+}
+
 int FrontEnd(const std::vector<std::string>& args, const char* argv0) {
   if (args.empty()) return UsageError("no command given");
   const std::string& command = args[0];
-  if (command == "--help" || command == "-h") {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  if (AsksForHelp(command)) return Help({"help"});
+  if (command == "help") return Help(args);
+  if (args.size() == 2 && AsksForHelp(args[1]) && !CommandHelp(command).empty())
+    return Help({"help", command});
   if (command == "--version") {
     std::printf("batrun %s\n", BATRUN_VERSION);
     return 0;
@@ -188,7 +240,7 @@ int FrontEnd(const std::vector<std::string>& args, const char* argv0) {
   if (command == "pack") return Pack(args, argv0);
   if (command == "import") return Import(args);
   if (command == "shell-init") return ShellInit(args);
-  return UsageError("unknown command '" + command + "'");
+  return UnknownCommand(command);
 }
 
 }  // namespace
@@ -197,12 +249,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string self = OwnExecutable(argv[0]);
   std::vector<uint8_t> image;
-  switch (FindEmbeddedScript(self, image)) {
-    case EmbeddedScript::Found: RunImage(image, args, self);
+  std::string error;
+  PackedOptions options;
+  switch (FindEmbeddedScript(self, image, options, error)) {
+    case EmbeddedScript::Found: RunImage(image, args, self, options);
     case EmbeddedScript::Damaged:
-      return Fail(
-          self,
-          "the appended script is damaged (its trailer names more bytes than the file holds)");
+      return Fail(self, "the appended script is damaged (its trailer or its check does not hold)");
+    case EmbeddedScript::Unreadable:
+      return Fail(self, "cannot read this program's own file to find its script: " + error);
     case EmbeddedScript::None: break;
   }
   return FrontEnd(args, argv[0]);

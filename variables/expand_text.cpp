@@ -22,7 +22,8 @@ void InsertAt(CountedString<127>& text, uint16_t at, ByteView value) {
   // Move the tail right, from its end, keeping what still fits.
   for (int i = static_cast<int>(newLength) - 1; i >= static_cast<int>(at + value.length); --i)
     text.text[i] = text.text[i - value.length];
-  for (uint16_t i = 0; i < value.length && at + i < newLength; ++i) text.text[at + i] = value.data[i];
+  for (uint16_t i = 0; i < value.length && at + i < newLength; ++i)
+    text.text[at + i] = value.data[i];
   text.length = static_cast<uint8_t>(newLength);
 }
 

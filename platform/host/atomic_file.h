@@ -9,7 +9,8 @@
 
 // Writes `bytes` to `path` through a temporary file in the same directory;
 // `mode` is applied less the umask. On failure the target is untouched and
-// `error` says why.
+// `error` says why. A target that exists and is no regular file (a device, a
+// pipe) is written to directly instead.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
                          std::string& error);
 

@@ -49,11 +49,20 @@ std::vector<std::string> SplitComponents(std::string_view path) {
   return components;
 }
 
+// Components that start with "." stand for a current directory whose name
+// cannot be read (removed while we run, or longer than the host's limit):
+// the path stays relative to it, so it keeps meaning that directory.
+constexpr const char* kUnnamedCurrent = ".";
+
+bool IsRelativeToCurrent(const std::vector<std::string>& components) {
+  return !components.empty() && components[0] == kUnnamedCurrent;
+}
+
 std::string JoinComponents(const std::vector<std::string>& components) {
   if (components.empty()) return "/";
   std::string path;
   for (const std::string& component : components) {
-    path += '/';
+    if (!path.empty() || component != kUnnamedCurrent) path += '/';
     path += component;
   }
   return path;
@@ -61,15 +70,16 @@ std::string JoinComponents(const std::vector<std::string>& components) {
 
 std::vector<std::string> CurrentDirectory() {
   char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return {};
+  if (getcwd(buffer, sizeof buffer) == nullptr) return {kUnnamedCurrent};
   return SplitComponents(buffer);
 }
 
-// The current directory as a base for AppendLexically: empty for the root
-// (and when it cannot be read, as CurrentDirectory gives the root then).
+// The current directory as a base for AppendLexically: empty for the root,
+// "." when its name cannot be read.
 std::string CurrentDirectoryBase() {
   char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr || std::string_view(buffer) == "/") return {};
+  if (getcwd(buffer, sizeof buffer) == nullptr) return kUnnamedCurrent;
+  if (std::string_view(buffer) == "/") return {};
   return buffer;
 }
 
@@ -159,6 +169,7 @@ bool QuickHostPath(std::string& result, bool& exists) {
   exists = true;
   if (result == "/") return true;
   size_t slash = result.rfind('/');
+  if (slash == std::string::npos) return false;
   std::string directory = slash == 0 ? "/" : result.substr(0, slash);
   std::string name = result.substr(slash + 1);
   std::string found;
@@ -176,6 +187,7 @@ bool QuickHostPath(std::string& result, bool& exists) {
   }
   while (directory != "/") {
     slash = directory.rfind('/');
+    if (slash == std::string::npos) return false;  // "." itself: the walk decides
     std::string parent = slash == 0 ? "/" : directory.substr(0, slash);
     bool isDirectory = false;
     bool matched = FindNameIgnoringCase(parent, directory.substr(slash + 1), found, &isDirectory);
@@ -232,6 +244,15 @@ std::string HostPath(ByteView dosPath, bool* mayExist) {
   for (std::string& component : written) {
     if (component == ".") continue;
     if (component == "..") {
+      // Above a current directory without a name, ".." is left to the host.
+      if (IsRelativeToCurrent(components) &&
+          (components.size() == 1 || components.back() == "..")) {
+        bool allThere = existing == components.size();
+        components.push_back(component);
+        struct stat info;
+        if (allThere && lstat(JoinComponents(components).c_str(), &info) == 0) ++existing;
+        continue;
+      }
       if (components.size() > floor) components.pop_back();
       if (existing > components.size()) existing = components.size();
       continue;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 
+#include "environment/environment_entries.h"
 #include "platform/host/atomic_file.h"
 
 namespace {
@@ -26,19 +27,18 @@ struct Entry {
 std::vector<Entry> Entries(const uint8_t* block, size_t size) {
   std::vector<Entry> entries;
   std::map<std::string, bool> seen;
-  size_t i = 0;
-  while (i < size && block[i] != 0) {
-    size_t start = i;
-    while (i < size && block[i] != 0) ++i;
-    std::string entry(reinterpret_cast<const char*>(block + start), i - start);
-    ++i;
+  uint16_t walked =
+      static_cast<uint16_t>(size < kMaxEnvironmentBlock ? size : kMaxEnvironmentBlock);
+  WalkEnvironmentEntries(block, walked, [&](uint16_t start, uint16_t end) {
+    std::string entry(reinterpret_cast<const char*>(block + start), end - start);
     size_t equals = entry.find('=');
-    if (equals == std::string::npos) continue;
+    if (equals == std::string::npos) return true;
     std::string name = entry.substr(0, equals);
-    if (seen[name]) continue;
+    if (seen[name]) return true;
     seen[name] = true;
     entries.push_back(Entry{name, entry.substr(equals + 1)});
-  }
+    return true;
+  });
   return entries;
 }
 
@@ -93,6 +93,41 @@ struct DirectoryLock {
   }
 };
 
+// What the file held, read only when it is safe to build on: a regular file
+// of this user that no one else may write (another user's file planted in a
+// shared directory would otherwise be taken over as ours), opened without
+// following a link. A missing file is an empty start; a device such as
+// /dev/null is not read (the writer writes the new lines to it).
+bool ReadOwnExport(const std::string& path, std::string& content, std::string& error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  bool ok = fstat(fd, &info) == 0;
+  if (!ok) {
+    error = std::strerror(errno);
+  } else if (S_ISCHR(info.st_mode)) {
+  } else if (!S_ISREG(info.st_mode)) {
+    error = "not a regular file";
+    ok = false;
+  } else if (info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    error =
+        info.st_uid != geteuid() ? "the file belongs to another user" : "others may write the file";
+    ok = false;
+  } else {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+      content.append(buffer, static_cast<size_t>(n));
+    if (!content.empty() && content.back() != '\n') content += '\n';
+  }
+  close(fd);
+  return ok;
+}
+
 }  // namespace
 
 std::string ValueToUtf8(const std::string& value, CodePage page) {
@@ -145,20 +180,8 @@ bool AppendEnvironmentExport(const std::string& path, const std::string& stateme
                              std::string& error) {
   DirectoryLock lock(path);
   std::string content;
-  int existing = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (existing >= 0) {
-    struct stat info;
-    if (fstat(existing, &info) == 0 && S_ISREG(info.st_mode)) {
-      char buffer[4096];
-      ssize_t n;
-      while ((n = read(existing, buffer, sizeof buffer)) > 0)
-        content.append(buffer, static_cast<size_t>(n));
-    }
-    close(existing);
-    if (!content.empty() && content.back() != '\n') content += '\n';
-  }
+  if (!ReadOwnExport(path, content, error)) return false;
   content += statements;
-
   return WriteFileAtomically(path, content, 0600, error);
 }
 
@@ -169,13 +192,18 @@ void ExportEnvironment(DosMemory& memory) {
                                      static_cast<uint16_t>(memory.masterAtStart.size()));
   if (block == nullptr) return;
   std::vector<uint8_t> now(block, block + memory.masterAtStart.size());
-  std::string statements =
-      EnvironmentExportStatements(memory.masterAtStart, now, CodePageFromEnvironment());
+  // Host variables that never fit the block and were removed: unset first,
+  // so a later assignment of the name in the block still wins.
+  std::string statements;
+  for (const std::string& name : memory.removedOverflow)
+    if (IsShellIdentifier(name) && !IsReserved(name)) statements += "unset " + name + "\n";
+  statements += EnvironmentExportStatements(memory.masterAtStart, now, CodePageFromEnvironment());
   if (statements.empty()) return;
   std::string error;
-  if (AppendEnvironmentExport(path, statements, error))
+  if (AppendEnvironmentExport(path, statements, error)) {
     memory.masterAtStart = now;
-  else
+    memory.removedOverflow.clear();
+  } else
     std::fprintf(stderr, "batrun: cannot write the environment export %s: %s\n", path,
                  error.c_str());
 }

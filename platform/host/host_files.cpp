@@ -9,8 +9,10 @@
 
 #include "platform/host/dos_devices.h"
 #include "platform/host/dos_paths.h"
-#include "platform/host/terminal_line_input.h"
+#include "platform/host/host_console.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/shared_input.h"
+#include "platform/host/terminal_line_input.h"
 
 namespace {
 
@@ -110,6 +112,9 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
     if (n < 0) return DosResult{0, DosErrorOf(error)};
     return DosResult{static_cast<uint16_t>(n), kDosOk};
   }
+  if (handle == kStandardInput && it->second == 0 &&
+      HostConsole.keySource == KeySource::StandardInput)
+    return DosResult{SharedInputLine(buffer, count), kDosOk};
   ssize_t n;
   do n = read(it->second, buffer, count);
   while (n < 0 && errno == EINTR);
@@ -168,6 +173,15 @@ DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   if (fstat(it->second, &info) != 0) return DosResult{0, DosErrorOf(errno)};
   bool device = S_ISCHR(info.st_mode);
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
+}
+
+// The terminal keeps CR LF: only files and pipes get the LF setting.
+bool HostPlatform::LineEndIsLineFeed(uint16_t handle) {
+  if (!lineFeedLineEnds) return false;
+  auto it = handles.find(handle);
+  if (it == handles.end()) return false;
+  if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole()) return false;
+  return isatty(it->second) == 0;
 }
 
 DosResult HostPlatform::GetFileAttributes(ByteView path) {

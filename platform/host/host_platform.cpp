@@ -1,5 +1,6 @@
 #include "platform/host/host_platform.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "platform/host/environment_export.h"
+#include "platform/stack_floor.h"
 
 extern char** environ;
 
@@ -24,40 +26,23 @@ uint16_t EnvironmentRoom() {
   return static_cast<uint16_t>(room > 32767 ? 32767 : room);
 }
 
-// The host's arguments joined with single spaces. A tail longer than the
-// 16-bit length of a DOS text is shortened in a way start-up's split cannot
-// tell apart: every word past 127 characters is cut there, every run of
-// separators (codes 0-32) becomes its first byte, and words after the ninth
-// go. So any argument list reaches the script as DOS would split it.
-std::string JoinCommandTail(const std::vector<std::string>& arguments) {
-  std::string joined;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) joined += ' ';
-    joined += arguments[i];
-  }
-  if (joined.size() <= 0xFFFF) return joined;
-  auto separator = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  std::string tail;
-  size_t i = 0, words = 0;
-  while (i < joined.size() && words < 9) {
-    if (separator(joined[i])) {
-      tail += joined[i];
-      while (i < joined.size() && separator(joined[i])) ++i;
-      continue;
-    }
-    size_t start = i;
-    while (i < joined.size() && !separator(joined[i])) ++i;
-    tail.append(joined, start, std::min<size_t>(i - start, 127));
-    ++words;
-  }
-  return tail;
+// BATRUN_LINE_END: `lf` or `crlf` (in any case); unset, empty or anything
+// else keeps the default.
+bool LineFeedSetting(bool lineFeedDefault) {
+  const char* setting = std::getenv("BATRUN_LINE_END");
+  if (setting == nullptr) return lineFeedDefault;
+  if (strcasecmp(setting, "lf") == 0) return true;
+  if (strcasecmp(setting, "crlf") == 0) return false;
+  return lineFeedDefault;
 }
 
 }  // namespace
 
 HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
-                           const std::string& programPath) {
-  commandTail = JoinCommandTail(arguments);
+                           const std::string& programPath, bool lineFeedDefault)
+    : arguments(arguments), lineFeedLineEnds(LineFeedSetting(lineFeedDefault)) {
+  // The platform is made near the bottom of the stack, before the script runs.
+  stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
     entries.emplace_back(*entry);
@@ -68,9 +53,12 @@ HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
   InitialiseConsoleBackEnd();
 }
 
-ByteView HostPlatform::CommandTail() {
-  return ByteView{reinterpret_cast<const uint8_t*>(commandTail.data()),
-                  static_cast<uint16_t>(commandTail.size() > 0xFFFF ? 0xFFFF : commandTail.size())};
+bool HostPlatform::Argument(uint8_t n, ByteView& text) {
+  if (n == 0 || n > arguments.size()) return false;
+  const std::string& argument = arguments[n - 1];
+  text = ByteView{reinterpret_cast<const uint8_t*>(argument.data()),
+                  static_cast<uint16_t>(std::min<size_t>(argument.size(), 0xFFFF))};
+  return true;
 }
 
 void HostPlatform::Shutdown() {
@@ -98,17 +86,29 @@ void HostPlatform::InstructionBoundary() {
   }
 }
 
-uint8_t* HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
-  return DosMemoryAt(memory, segment, offset, length);
+FarBytes HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
+  return FarBytes{DosMemoryAt(memory, segment, offset, length)};
 }
 
 uint16_t HostPlatform::ReleaseBlock(uint16_t segment) {
-  uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, 16);
-  if (control == nullptr || (control[0] != 'M' && control[0] != 'Z')) return 9;
-  control[1] = 0;
-  control[2] = 0;
-  return kDosOk;
+  return ReleaseDosBlock(memory, segment);
 }
 
-void* HostPlatform::AllocateHeapBlock(uint16_t size) { return std::malloc(size); }
-void HostPlatform::ReleaseHeapBlock(void* block, uint16_t) { std::free(block); }
+void* HostPlatform::AllocateHeapBlock(uint16_t size) {
+  return std::malloc(size);
+}
+void HostPlatform::ReleaseHeapBlock(void* block, uint16_t) {
+  std::free(block);
+}
+
+void HostPlatform::MasterVariableRemoved(ByteView name) {
+  std::string key(reinterpret_cast<const char*>(name.data), name.length);
+  auto& overflow = memory.overflow;
+  auto gone = std::remove_if(overflow.begin(), overflow.end(), [&key](const std::string& entry) {
+    return entry.size() > key.size() && entry.compare(0, key.size(), key) == 0 &&
+           entry[key.size()] == '=';
+  });
+  if (gone == overflow.end()) return;
+  overflow.erase(gone, overflow.end());
+  memory.removedOverflow.push_back(key);
+}

@@ -13,19 +13,28 @@
 #include "platform/screen_buffer.h"
 
 struct HostPlatform : DosPlatform {
-  // argv[0] is not part of the tail; `programPath` becomes %0.
-  HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath);
+  // Each of `arguments` is one parameter (argv[0] is not among them);
+  // `programPath` becomes %0. Line ends to files and pipes are LF alone when
+  // BATRUN_LINE_END says `lf`, or when it is unset and `lineFeedDefault`.
+  HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath,
+               bool lineFeedDefault = false);
   ~HostPlatform() override = default;
 
-  ByteView CommandTail() override;
+  ByteView CommandTail() override { return {}; }
+  bool ArgumentsAreSplit() override { return true; }
+  bool Argument(uint8_t n, ByteView& text) override;
+  bool LineEndIsLineFeed(uint16_t handle) override;
   [[noreturn]] void Exit(uint8_t code) override;
   [[noreturn]] void RuntimeError(uint8_t code) override;
   void InstructionBoundary() override;
+  uintptr_t StackFloor() override { return stackFloor; }
+  const TargetRules& Rules() override { return kHostRules; }
   void SetBreakHandler(void (*handler)()) override { breakHandler = handler; }
   FarAddress ListOfLists() override { return memory.listOfLists; }
   uint16_t OwnPspSegment() override { return memory.ownPsp; }
-  uint8_t* Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
+  FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
   uint16_t ReleaseBlock(uint16_t segment) override;
+  void MasterVariableRemoved(ByteView name) override;
   void* AllocateHeapBlock(uint16_t size) override;
   void ReleaseHeapBlock(void* block, uint16_t size) override;
 
@@ -92,12 +101,14 @@ struct HostPlatform : DosPlatform {
 
   DosMemory memory;
   ScreenBuffer screen;
-  std::string commandTail;
+  std::vector<std::string> arguments;
+  bool lineFeedLineEnds = false;
   std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
   uint16_t lastReturnCode = 0;
   std::map<uint32_t, DosSearch> searches;  // FindState::handle -> its search
   uint32_t lastSearch = 0;
   void (*breakHandler)() = nullptr;
+  uintptr_t stackFloor = 0;
 
  private:
   void InitialiseConsoleBackEnd();  // console_back_end.cpp

@@ -15,6 +15,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_platform.h"
 #include "platform/host/keyboard_decoder.h"
+#include "platform/host/shared_input.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ bool HostPlatform::KeyAvailable() {
     FillFromTerminal(*this, 0);
     return !HostConsole.keys.empty() || HostConsole.keysEnded;
   }
+  if (HostConsole.keySource == KeySource::StandardInput) return SharedInputReady();
   int fd = KeyDescriptor();
   if (fd < 0) return true;  // ended: the next read breaks
   struct pollfd in {
@@ -168,11 +170,15 @@ uint16_t HostPlatform::ReadKey() {
   }
   if (HostConsole.keysEnded) Break(*this);
   int fd = KeyDescriptor();
+  auto next = [&](uint8_t* c) {
+    if (HostConsole.keySource == KeySource::StandardInput) return SharedInputByte(*this, *c);
+    return ReadByte(*this, fd, c);
+  };
   uint8_t c;
-  if (!ReadByte(*this, fd, &c) || c == kCtrlC) Break(*this);
+  if (!next(&c) || c == kCtrlC) Break(*this);
   if (c != 0) return c;
   uint8_t scan;
-  if (!ReadByte(*this, fd, &scan)) Break(*this);
+  if (!next(&scan)) Break(*this);
   return ScanKey(scan);  // 0 and 0 is Ctrl-Break itself
 }
 
@@ -185,6 +191,7 @@ void HostPlatform::WaitForKeyOrMinute() {
     FillFromTerminal(*this, timeout);
     return;
   }
+  if (HostConsole.keySource == KeySource::StandardInput && SharedInputReady()) return;
   PollKeys(*this, KeyDescriptor(), timeout);
 }
 

@@ -112,6 +112,7 @@ TEST(RunCommand, ComSearchOfEveryDirectoryPrecedesExeAndBareNames) {
     std::map<std::string, uint16_t> files;
     const char* line;
     std::vector<std::string> executed;
+    TargetRules rules = kHostRules;
   };
   const uint16_t x = kAttrArchive | kAttrHostExecutable;
   const ResolveCase cases[] = {
@@ -121,11 +122,14 @@ TEST(RunCommand, ComSearchOfEveryDirectoryPrecedesExeAndBareNames) {
       {{{"D1\\EDIT.EXE", kAttrArchive}, {"EDIT", x}}, "EDIT", {"D1\\EDIT.EXE", ""}},
       {{{"D2\\tool", x}, {"D1\\tool", kAttrArchive}}, "tool -v", {"D2\\tool", "-v"}},
       {{{"D1\\plain", kAttrArchive}}, "plain", {}},
+      // DOS programs always carry their extension: no bare-name candidate.
+      {{{"D2\\tool", x}}, "tool -v", {}, kDosRules},
   };
   for (const ResolveCase& c : cases) {
     SearchPlatform dos;
     dos.environment = {"PATH=D1;D2", "COMSPEC=C:\\COMMAND.COM"};
     dos.files = c.files;
+    dos.rules = c.rules;
     ImageBytes image;
     RunLine(image, c.line);
     dos.Run(image.End().bytes);
@@ -169,7 +173,7 @@ namespace {
 struct SettingInterpreter : FakePlatform {
   void CallResidentInterpreter(const uint8_t* line) override {
     FakePlatform::CallResidentInterpreter(line);
-    uint8_t* block = Memory(MasterSegment, 0, MasterSize);
+    uint8_t* block = Memory(MasterSegment, 0, MasterSize).bytes;
     uint16_t end = 0;
     while (block[end] != 0)
       end = static_cast<uint16_t>(end + std::strlen(reinterpret_cast<char*>(block + end)) + 1);

@@ -3,8 +3,6 @@
 // for the master block.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "tests/commands/run_images.h"
 #include "tests/support/batrun_process.h"
 
@@ -26,15 +24,9 @@ TEST(RunOnHost, ScriptOutputComesBeforeTheChildsInAPipe) {
   std::ofstream(imagePath, std::ios::binary)
       .write(reinterpret_cast<const char*>(image.End().bytes.data()),
              static_cast<std::streamsize>(image.bytes.size()));
-  std::string command = "cd '" + directory.work + "' && env -i PATH=. BATRUN_CONSOLE=headless '" +
-                        BATRUN_BINARY + "' run '" + imagePath + "' </dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[256];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  pclose(pipe);
+  std::string output = RunProgram({BATRUN_BINARY, "run", imagePath},
+                                  {"PATH=.", "BATRUN_CONSOLE=headless"}, directory.work)
+                           .out;
   EXPECT_EQ(output, "before\r\nchild\nafter\r\n");
 }
 
@@ -44,8 +36,8 @@ TEST(RunOnHost, ChildrenReceiveTheHostVariablesThatDidNotFit) {
   ImageBytes image;
   RunLine(image, "show");
   ProcessResult result =
-      RunBatrun(directory, image.End().bytes, "",
-                "PATH=. FOO=bar BATRUN_ENV_ROOM=0 BIG=" + std::string(40000, 'b'));
+      RunBatrun(directory, image.End().bytes, {},
+                {"PATH=.", "FOO=bar", "BATRUN_ENV_ROOM=0", "BIG=" + std::string(40000, 'b')});
   EXPECT_EQ(result.standardOutput, "bar 40000\n");
 }
 

@@ -30,7 +30,7 @@ struct MasterBlockFixture {
   }
   ~MasterBlockFixture() { ResetMasterEnvironment(); }
 
-  uint8_t* Bytes() { return dos.Memory(kSegment, 0, 0x1000); }
+  uint8_t* Bytes() { return dos.Memory(kSegment, 0, 0x1000).bytes; }
 
   // The list up to and including the empty entry, '|' for each NUL.
   std::string List() {
@@ -240,7 +240,7 @@ struct TwinEnvironments {
     return answer;
   }
   std::string Block(FakePlatform& dos) {
-    return std::string(reinterpret_cast<char*>(dos.Memory(MasterSegment, 0, MasterSize)),
+    return std::string(reinterpret_cast<char*>(dos.Memory(MasterSegment, 0, MasterSize).bytes),
                        MasterSize);
   }
 };
@@ -294,7 +294,7 @@ TEST(MasterIndex, AgreesWithTheWalkOnRandomEdits) {
           uint16_t at = static_cast<uint16_t>(pick(MasterSize));
           uint8_t byte = static_cast<uint8_t>(pick(3) == 0 ? 0 : 'a' + pick(3));
           for (FakePlatform* dos : {&twins.indexed, &twins.walked})
-            dos->Memory(MasterSegment, at, 1)[0] = byte;
+            dos->Memory(MasterSegment, at, 1).bytes[0] = byte;
           ForgetMasterIndex();
           break;
         }

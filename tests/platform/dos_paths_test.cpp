@@ -2,14 +2,13 @@
 #include "platform/host/dos_paths.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/host_platform.h"
@@ -130,6 +129,35 @@ TEST_F(DosPathsTest, RelativePathsInTheRootDirectoryHaveOneSeparator) {
   ASSERT_EQ(chdir("/"), 0);
   EXPECT_EQ(Host("tmp"), "/tmp");
   EXPECT_EQ(Host("no-such-name-here"), "/no-such-name-here");
+}
+
+// A current directory whose name cannot be read (removed, or deeper than
+// the host's path limit) is still the current directory: relative names stay
+// relative to it, never to the root.
+TEST_F(DosPathsTest, UnnamedCurrentDirectoryStaysTheBase) {
+  std::string name(200, 'd');
+  for (int depth = 0; depth < 24; ++depth) {  // 24 x 201 bytes: past PATH_MAX
+    ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(name.c_str()), 0);
+  }
+  char buffer[PATH_MAX];
+  ASSERT_EQ(getcwd(buffer, sizeof buffer), nullptr);
+  ASSERT_EQ(mkdir("Sub", 0700), 0);
+  std::fclose(std::fopen("Sub/Here.txt", "w"));
+  EXPECT_EQ(Host("sub\\here.txt"), "./Sub/Here.txt");
+  EXPECT_EQ(Host("new.txt"), "./new.txt");
+  EXPECT_EQ(Host("..\\x"), "./../x");
+  DosSearch search;
+  ASSERT_TRUE(StartDosSearch(View("sub\\*.*"), search));
+  EXPECT_EQ(search.names, std::vector<std::string>{"Here.txt"});
+
+  ASSERT_EQ(mkdir("gone", 0700), 0);
+  ASSERT_EQ(chdir("gone"), 0);
+  ASSERT_EQ(rmdir("../gone"), 0);
+  EXPECT_EQ(Host("here.txt"), "./here.txt");
+  ASSERT_TRUE(StartDosSearch(View("*.*"), search));
+  EXPECT_TRUE(search.names.empty());
+  ASSERT_EQ(chdir(directory.work.c_str()), 0);
 }
 
 TEST_F(DosPathsTest, DriveVariableNamesTheDrivesRoot) {

@@ -145,6 +145,41 @@ TEST(EnvironmentExport, AppendsWholeOrNotAtAll) {
   EXPECT_FALSE(error.empty());
 }
 
+// An existing file is built on only when it is this user's regular file that
+// no one else may write; otherwise nothing is written and the error says why.
+TEST(EnvironmentExport, RefusesAFileThatIsNotSafelyOurs) {
+  std::string dir = TempDirectory("export_owner");
+  std::string path = dir + "/env";
+  struct Case {
+    const char* what;
+    const char* make;  // shell commands that plant the file
+  };
+  std::vector<Case> cases = {
+      {"group-writable", "printf 'export X=1\\n' >env && chmod 0620 env"},
+      {"world-writable", "printf 'export X=1\\n' >env && chmod 0602 env"},
+      {"a link", "printf 'export X=1\\n' >real && ln -s real env"},
+      {"a directory", "mkdir env"},
+  };
+  if (geteuid() == 0) cases.push_back({"another user's", "printf 'x\\n' >env && chown 65534 env"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Shell("cd '" + dir + "' && rm -rf env real && " + c.make), 0);
+    std::string error;
+    EXPECT_FALSE(AppendEnvironmentExport(path, "export A='1'\n", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(Shell("cd '" + dir + "' && ! grep -rqs A= ."), 0) << "the planted file was written";
+  }
+  // A device is written to, and stays a device (a private null device: were
+  // it renamed over, /dev/null itself would be lost).
+  if (geteuid() != 0) return;
+  ASSERT_EQ(Shell("cd '" + dir + "' && rm -rf env && mknod env c 1 3"), 0);
+  std::string error;
+  EXPECT_TRUE(AppendEnvironmentExport(path, "export A='1'\n", error)) << error;
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
 namespace {
 
 // Runs an image with the real program, BATRUN_ENV_FILE set; returns the exit
@@ -199,6 +234,23 @@ TEST(EnvironmentExport, NothingWrittenWithoutChangesOrWithoutTheVariable) {
   EXPECT_EQ(RunExporting(ImageBytes().Byte(0x0E).Text("X=1").End().bytes, dir, "no/such"), 0);
   EXPECT_NE(ReadFile(dir + "/err").find("batrun: cannot write the environment export"),
             std::string::npos);
+}
+
+// A host variable too big for the block is still the children's; removing
+// it removes it there too, and the shell gets its unset.
+TEST(EnvironmentExport, RemovingAVariableThatDidNotFitRemovesItEverywhere) {
+  std::string dir = TempDirectory("export_overflow");
+  ImageBytes image;
+  image.Byte(0x0E).Text("BIG1=");
+  image.Byte(0x7F).Text("echo ${#BIG1} ${#BIG2} >child");
+  image.End();
+  WriteFile(dir + "/script.img", std::string(image.bytes.begin(), image.bytes.end()));
+  EXPECT_EQ(Shell("cd '" + dir + "' && env -i PATH=/usr/bin:/bin BATRUN_CONSOLE=headless " +
+                  "BIG1=\"$(printf %40000s)\" BIG2=\"$(printf %40000s)\" BATRUN_ENV_FILE='" + dir +
+                  "/env' " + BATRUN_BINARY + " run script.img </dev/null"),
+            0);
+  EXPECT_EQ(ReadFile(dir + "/child"), "0 40000\n");
+  EXPECT_EQ(ReadFile(dir + "/env"), "unset BIG1\n");
 }
 
 // Each call writes only what changed since the last one that was written.

@@ -9,6 +9,7 @@
 #include "platform/dos_memory.h"
 #include "platform/fake_platform.h"
 #include "tests/support/image_bytes.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -106,15 +107,9 @@ TEST(EnvironmentRoom, RoomComesFromBatrunEnvRoom) {
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
   auto run = [&](const std::string& room) {
-    std::string command = "env -i BATRUN_CONSOLE=headless BATRUN_ENV_ROOM=" + room + " " +
-                          BATRUN_BINARY + " run " + image + " </dev/null";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-    return output;
+    return RunProgram({BATRUN_BINARY, "run", image},
+                      {"BATRUN_CONSOLE=headless", "BATRUN_ENV_ROOM=" + room})
+        .out;
   };
   EXPECT_EQ(run("0"), "Environment is full\r\n[]\r\n");
   EXPECT_EQ(run("33"), "[1]\r\n");

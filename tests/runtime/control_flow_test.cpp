@@ -1,5 +1,5 @@
 // Goto, Call and If at the level of the handlers; the behaviour of the
-// steering instructions is in tests/scripts/flow/.
+// steering instructions is in tests/scripts/runtime/.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,15 +62,6 @@ TEST(Goto, TargetReadAcrossTheWrapOfPc) {
   FakePlatform dos;
   EXPECT_EQ(dos.Run(full), 0);
   EXPECT_EQ(dos.standardOutput, "w\r\n");
-}
-
-// The in-memory double meets the nesting limit too (the fuzz targets rely on
-// it); the real process is a script test.
-TEST(Call, EndlessRecursionEndsWithRuntimeError202) {
-  FakePlatform dos;
-  EXPECT_EQ(dos.Run(ImageBytes().Byte(0x13).Word(1).bytes), 202);
-  EXPECT_EQ(dos.standardError, "Runtime error 202\n");
-  EXPECT_FALSE(dos.budgetExhausted);
 }
 
 }  // namespace

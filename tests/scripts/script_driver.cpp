@@ -1,17 +1,13 @@
 // Runs one script test: a .bsa file whose comment lines carry directives
-// (`; NAME: value`) that say what to feed the script and what to expect.
+// (`; name: value`, on their own lines or after an instruction) that say what
+// to feed the script and what to expect.
 // The script runs under `batrun run` in a fresh, empty temporary directory
 // with a clean environment; the driver compares and prints what differs.
 //
 //   batrun_script_driver BATRUN SCRIPT.bsa
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,168 +15,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "directives.h"
+#include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kTimeoutSeconds = 30;
-
-struct Expectations {
-  std::vector<std::string> args;
-  std::vector<std::string> env;
-  std::string stdinBytes;
-  bool stdinGiven = false;
-  std::string keys;
-  bool keysGiven = false;
-  std::vector<std::pair<std::string, std::string>> files;
-  std::string console = "headless";
-  std::string stdoutBytes;
-  bool stdoutChecked = false;
-  std::vector<std::string> stderrLines;
-  int exitCode = 0;
-  std::vector<std::pair<std::string, std::string>> expectFiles;
-  std::vector<std::string> noFiles;
-  std::vector<std::pair<int, std::string>> screenRows;
-  std::vector<std::string> exportLines;
-};
-
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The escapes of directive values: \r \n \t \e \\ \xNN.
-bool Unescape(const std::string& in, std::string& out, std::string& error) {
-  out.clear();
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '\\') {
-      out += in[i];
-      continue;
-    }
-    char e = i + 1 < in.size() ? in[i + 1] : '\0';
-    switch (e) {
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'e': out += '\x1B'; break;
-      case '\\': out += '\\'; break;
-      case 'x':
-        if (i + 3 < in.size() && Hex(in[i + 2]) >= 0 && Hex(in[i + 3]) >= 0) {
-          out += static_cast<char>(Hex(in[i + 2]) * 16 + Hex(in[i + 3]));
-          i += 2;
-          break;
-        }
-        error = "\\x needs two hexadecimal digits";
-        return false;
-      default: error = std::string("unknown escape \\") + e; return false;
-    }
-    ++i;
-  }
-  return true;
-}
-
-// NAME=content, split at the first '='.
-bool SplitAssignment(const std::string& value, std::pair<std::string, std::string>& out) {
-  size_t eq = value.find('=');
-  if (eq == std::string::npos || eq == 0) return false;
-  out = {value.substr(0, eq), value.substr(eq + 1)};
-  return true;
-}
-
-bool ReadDirectives(const std::string& path, Expectations& x, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t p = line.find_first_not_of(" \t");
-    if (p == std::string::npos || line[p] != ';') continue;
-    p = line.find_first_not_of(" \t", p + 1);
-    if (p == std::string::npos) continue;
-    size_t colon = line.find(':', p);
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(p, colon - p);
-    std::string raw = line.substr(colon + 1);
-    if (!raw.empty() && raw[0] == ' ') raw.erase(0, 1);
-    static const char* const kNames[] = {
-        "args",        "env",     "stdin",         "keys",          "file",
-        "console",     "expect",  "expect-raw",    "expect-stderr", "exit",
-        "expect-file", "no-file", "expect-screen", "expect-export"};
-    bool known = false;
-    for (const char* k : kNames) known = known || name == k;
-    if (!known) continue;  // an ordinary comment that holds a colon
-    std::string value;
-    std::string where = path + ":" + std::to_string(number) + ": ";
-    if (!Unescape(raw, value, error)) {
-      error = where + error;
-      return false;
-    }
-    std::pair<std::string, std::string> assignment;
-    if (name == "args") {
-      std::istringstream words(value);
-      std::string word;
-      while (words >> word) x.args.push_back(word);
-    } else if (name == "env") {
-      if (value.find('=') == std::string::npos) {
-        error = where + "env: needs NAME=value";
-        return false;
-      }
-      x.env.push_back(value);
-    } else if (name == "stdin") {
-      x.stdinBytes += value;
-      x.stdinGiven = true;
-    } else if (name == "keys") {
-      x.keys += value;
-      x.keysGiven = true;
-    } else if (name == "console") {
-      x.console = value;
-    } else if (name == "expect") {
-      x.stdoutBytes += value + "\r\n";
-      x.stdoutChecked = true;
-    } else if (name == "expect-raw") {
-      x.stdoutBytes += value;
-      x.stdoutChecked = true;
-    } else if (name == "expect-stderr") {
-      x.stderrLines.push_back(value);
-    } else if (name == "exit") {
-      char* end = nullptr;
-      x.exitCode = static_cast<int>(std::strtol(value.c_str(), &end, 10));
-      if (value.empty() || *end != '\0') {
-        error = where + "exit: needs a number";
-        return false;
-      }
-    } else if (name == "no-file") {
-      x.noFiles.push_back(value);
-    } else if (name == "expect-export") {
-      x.exportLines.push_back(value);
-    } else if (name == "expect-screen") {
-      size_t bar = value.find('|');
-      int row = bar == std::string::npos ? 0 : std::atoi(value.substr(0, bar).c_str());
-      if (row < 1) {
-        error = where + "expect-screen: needs ROW|text with ROW from 1";
-        return false;
-      }
-      x.screenRows.push_back({row, value.substr(bar + 1)});
-    } else {  // file, expect-file
-      if (!SplitAssignment(value, assignment)) {
-        error = where + name + ": needs NAME=content";
-        return false;
-      }
-      (name == "file" ? x.files : x.expectFiles).push_back(assignment);
-    }
-  }
-  return true;
-}
 
 bool WriteFile(const fs::path& path, const std::string& bytes) {
   std::error_code ignored;
@@ -252,48 +96,16 @@ void PrintDiff(const std::string& expected, const std::string& actual) {
   }
 }
 
-// Runs the program with the given argv and environment in `directory`;
-// standard input from `input`, output and error to files. Returns the exit
-// status as the shell shows it (128 + signal), or -1 after the timeout.
-int RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const fs::path& directory, const fs::path& input, const fs::path& output,
-               const fs::path& errors) {
-  pid_t pid = fork();
-  if (pid < 0) return -2;
-  if (pid == 0) {
-    int in = open(input.c_str(), O_RDONLY);
-    int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setsid();  // no controlling terminal: the program cannot reach /dev/tty
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    execve(args[0], args.data(), envp.data());
-    dprintf(2, "cannot start %s: %s\n", args[0], std::strerror(errno));
-    _exit(127);
+// The script line of the first expectation the output does not meet: the
+// piece that holds the first differing byte, or the last piece when the
+// output goes on past them all.
+int FirstWrongLine(const std::vector<OutputPiece>& pieces, const std::string& actual) {
+  size_t at = 0;
+  for (const OutputPiece& piece : pieces) {
+    if (actual.compare(at, piece.bytes.size(), piece.bytes) != 0) return piece.line;
+    at += piece.bytes.size();
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
-  int status = 0;
-  while (true) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) return -2;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -2;
+  return pieces.back().line;
 }
 
 // Rows of the screen file, trailing blanks trimmed.
@@ -328,46 +140,44 @@ int Check(const std::string& batrun, const std::string& script) {
   for (const auto& [name, content] : x.files) WriteFile(work / name, content);
 
   const char* path = std::getenv("PATH");
-  std::vector<std::string> env = {std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
-                                  "HOME=" + home.string(), "BATRUN_CONSOLE=" + x.console,
-                                  "BATRUN_ENV_FILE=" + (side / "export.sh").string()};
-  fs::path input = "/dev/null";
+  ProgramRun run;
+  run.environment = {std::string("PATH=") + (path ? path : "/usr/bin:/bin"),
+                     "HOME=" + home.string(), "BATRUN_CONSOLE=" + x.console,
+                     "BATRUN_ENV_FILE=" + (side / "export.sh").string()};
   if (x.stdinGiven) {
-    input = side / "stdin";
-    WriteFile(input, x.stdinBytes);
+    run.input = (side / "stdin").string();
+    WriteFile(run.input, x.stdinBytes);
   }
   if (x.keysGiven) {
     WriteFile(side / "keys", x.keys);
-    env.push_back("BATRUN_KEYS=" + (side / "keys").string());
+    run.environment.push_back("BATRUN_KEYS=" + (side / "keys").string());
   }
-  if (!x.screenRows.empty()) env.push_back("BATRUN_SCREEN=" + (side / "screen.txt").string());
-  for (const std::string& e : x.env) {
-    std::string name = e.substr(0, e.find('=') + 1);
-    for (size_t i = 0; i < env.size(); ++i)
-      if (env[i].compare(0, name.size(), name) == 0)
-        env.erase(env.begin() + static_cast<long>(i--));
-    env.push_back(e);
-  }
-
-  std::vector<std::string> argv = {fs::absolute(batrun).string(), "run",
-                                   fs::absolute(script).string()};
-  argv.insert(argv.end(), x.args.begin(), x.args.end());
-  int code = RunProcess(argv, env, work, input, side / "stdout", side / "stderr");
-
-  std::string out, err;
-  ReadFile(side / "stdout", out);
-  ReadFile(side / "stderr", err);
+  if (!x.screenRows.empty())
+    run.environment.push_back("BATRUN_SCREEN=" + (side / "screen.txt").string());
+  run.environment = WithEnvironment(run.environment, x.env);
+  run.argv = {fs::absolute(batrun).string(), "run", fs::absolute(script).string()};
+  run.argv.insert(run.argv.end(), x.args.begin(), x.args.end());
+  run.directory = work.string();
+  run.ownSession = true;
+  run.timeoutSeconds = kTimeoutSeconds;
+  ProgramResult result = RunProgram(run);
+  const std::string& out = result.out;
+  const std::string& err = result.err;
+  int code = result.exitCode;
   int failures = 0;
   auto fail = [&](const std::string& what) {
     std::printf("FAIL: %s\n", what.c_str());
     ++failures;
   };
-  if (code == -1) fail("no end after " + std::to_string(kTimeoutSeconds) + " seconds");
+  if (result.timedOut) fail("no end after " + std::to_string(kTimeoutSeconds) + " seconds");
   if (code != x.exitCode)
     fail("exit code " + std::to_string(code) + ", expected " + std::to_string(x.exitCode));
-  if (x.stdoutChecked && out != x.stdoutBytes) {
-    fail("standard output");
-    PrintDiff(x.stdoutBytes, out);
+  std::string expected;
+  for (const OutputPiece& piece : x.output) expected += piece.bytes;
+  if (!x.output.empty() && out != expected) {
+    fail("standard output, from the expectation on line " +
+         std::to_string(FirstWrongLine(x.output, out)) + " of the script");
+    PrintDiff(expected, out);
   }
   for (const std::string& want : x.stderrLines) {
     bool found = false;
@@ -415,7 +225,10 @@ int Check(const std::string& batrun, const std::string& script) {
     if (failures > 0) std::printf("export:\n%s", exported.c_str());
   }
   if (failures > 0 && !err.empty()) std::printf("standard error:\n%s", err.c_str());
-  if (failures == 0) {
+  // A failed run keeps its directory for a look, unless the test expects the
+  // failure (the driver's own tests set BATRUN_SCRIPT_KEEP=0).
+  const char* keep = std::getenv("BATRUN_SCRIPT_KEEP");
+  if (failures == 0 || (keep != nullptr && std::strcmp(keep, "0") == 0)) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   } else {

@@ -4,7 +4,6 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/fake_platform.h"
+#include "tests/support/run_program.h"
 
 // A fresh directory (canonical path) with a `work` directory inside, removed
 // with everything in it at the end.
@@ -60,24 +60,28 @@ inline std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
-// Writes the image beside `work`, then runs `batrun run IMAGE ARGS` in `work`
-// with a clean environment (PATH, HOME, headless console, plus `environment`).
+// Writes the image beside `work`, then runs `batrun run IMAGE ARGUMENTS` in
+// `work` with a clean environment (PATH, HOME, headless console, then
+// `environment`). Standard output goes to a file, as a redirected script's.
 inline ProcessResult RunBatrun(const TempDirectory& directory, const std::vector<uint8_t>& image,
-                               const std::string& arguments = "",
-                               const std::string& environment = "") {
+                               const std::vector<std::string>& arguments = {},
+                               const std::vector<std::string>& environment = {}) {
   if (FakePlatform::imageObserver != nullptr) FakePlatform::imageObserver(image);
   std::string imagePath = directory.root + "/image.bin";
   std::ofstream(imagePath, std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()),
              static_cast<std::streamsize>(image.size()));
-  std::string command = "cd '" + directory.work + "' && env -i PATH=/usr/bin:/bin HOME=/tmp " +
-                        "BATRUN_CONSOLE=headless " + environment + " '" BATRUN_BINARY "' run '" +
-                        imagePath + "' " + arguments + " >'" + directory.root + "/out' 2>'" +
-                        directory.root + "/err' </dev/null";
+  ProgramRun run;
+  run.argv = {BATRUN_BINARY, "run", imagePath};
+  run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
+  run.environment =
+      WithEnvironment({"PATH=/usr/bin:/bin", "HOME=/tmp", "BATRUN_CONSOLE=headless"}, environment);
+  run.directory = directory.work;
+  run.outputFile = directory.root + "/out";
+  ProgramResult ran = RunProgram(run);
   ProcessResult result;
-  int status = std::system(command.c_str());
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.standardOutput = ReadWhole(directory.root + "/out");
-  result.standardError = ReadWhole(directory.root + "/err");
+  result.exitCode = ran.exitCode;
+  result.standardOutput = ReadWhole(run.outputFile);
+  result.standardError = ran.err;
   return result;
 }

@@ -169,4 +169,55 @@ TEST(Assembler, WarnsAboutTextsBeyondCapacityAndBoxesThatDoNotFit) {
       << messages[1];
 }
 
+TEST(Assembler, AnErrorInABlockBringsNoFollowOnErrors) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> messages;  // each after "t.bsa:", up to its length
+  } cases[] = {
+      // The opener itself fails: its End line closes it quietly.
+      {"ForFiles F \"C:\\TMP\\*\"\n  Echo \"%%F\"\nEndFor\nEnd", {"1:15: unknown escape"}},
+      {"ForFiles \"*\"\nEndFor\nEnd", {"1:1: ForFiles takes 2 operands"}},
+      // Inside a block only the first error counts; after the block, errors count again.
+      {"Count \"3\"\n  Ecko\n  Echo \"\\q\"\nEndCount\nEcko2\nEnd",
+       {"2:3: unknown instruction 'Ecko'", "5:1: unknown instruction 'Ecko2'"}},
+      {"ForFiles F \"*\"\n  Count \"\\q\"\n  EndCount\n  Ecko\nEndFor\nEnd",
+       {"2:10: unknown escape"}},
+      {"Menu 1 1 10 \"\\q\"\n  \"a\" x\nEndMenu\nx: End", {"1:14: unknown escape"}},
+      // A label in front of a failed line is still defined.
+      {"top: Echo \"\\q\"\nGoto top", {"1:12: unknown escape"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> messages = Messages(c.source, false);
+    ASSERT_EQ(messages.size(), c.messages.size()) << c.source << "\n first: " << messages.front();
+    for (size_t i = 0; i < messages.size(); ++i)
+      EXPECT_EQ(messages[i].rfind("t.bsa:" + c.messages[i], 0), 0u)
+          << c.source << "\n got: " << messages[i];
+  }
+}
+
+TEST(Assembler, WarnsWhenTheLastInstructionCanRunOffTheEnd) {
+  struct Case {
+    const char* source;
+    const char* warning;  // nullptr: none
+  } cases[] = {
+      {"Echo \"x\"", "1:1: warning: the script can run past its last instruction"},
+      {"Count \"3\"\n  Echo \"x\"\nEndCount", "3:1: warning: the script can run past"},
+      {"If \"a\" == \"b\" End", "1:1: warning: the script can run past"},
+      {"Echo \"x\"\nEnd", nullptr},
+      {"x: Echo \"x\"\n  Goto x\n", nullptr},
+      {"Exit 3\n; done", nullptr},
+      {"End\nbyte 1 2", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> messages = Messages(c.source, true);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(messages.empty()) << c.source << "\n got: " << messages.front();
+    } else {
+      ASSERT_EQ(messages.size(), 1u) << c.source;
+      EXPECT_EQ(messages[0].rfind(std::string("t.bsa:") + c.warning, 0), 0u) << messages[0];
+    }
+  }
+}
+
 }  // namespace

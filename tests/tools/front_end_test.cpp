@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,12 +60,14 @@ bool OneLineNaming(const ProgramResult& r, const std::string& file) {
   return r.err.find(file) != std::string::npos && std::count(r.err.begin(), r.err.end(), '\n') == 1;
 }
 
+// Each host argument is one parameter: the shell has split and unquoted them.
 TEST_F(FrontEnd, RunGivesTheArgumentsToTheScript) {
   Write("params.img", ParameterImage());
-  ProgramResult r = Batrun({"run", "params.img", "one", "two words", "a\tb"});
+  ProgramResult r =
+      Batrun({"run", "params.img", "one", "two words", "a\tb", "", "\"q\"", " lead", "5!"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "0=" + fs::canonical(Path("params.img")).string() + "\r\n[one|two|words|a|b||||]\r\n");
+  EXPECT_EQ(r.out, "0=" + fs::canonical(Path("params.img")).string() +
+                       "\r\n[one|two words|a\tb||\"q\"| lead|5!||]\r\n");
   r = Batrun({"run", "params.img", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
   EXPECT_NE(r.out.find("[1|2|3|4|5|6|7|8|9]"), std::string::npos);
 }
@@ -83,14 +87,44 @@ TEST_F(FrontEnd, PackedProgramGivesEveryArgumentToItsScript) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
             "0=" + fs::canonical(Path("prog")).string() + "\r\n[--help|run|--version|-o|||||]\r\n");
-  // An argument list longer than a DOS text still splits as DOS would.
+  // Each argument is cut to 127 characters, however long the list.
   Write("long.img", ImageBytes().Echo("%2|%3|%4").Echo("%1").End().bytes);
   ASSERT_EQ(Batrun({"pack", "long.img", "-o", "long"}).exitCode, 0);
-  r = Program("long", {std::string(70000, 'a'), "second", std::string(70000, ' '), "third"});
-  EXPECT_EQ(r.out, "second|third|\r\n" + std::string(127, 'a') + "\r\n") << r.err;
+  r = Program("long", {std::string(70000, 'a'), "second word", "", "third"});
+  EXPECT_EQ(r.out, "second word||third\r\n" + std::string(127, 'a') + "\r\n") << r.err;
   // -o before the input works too.
   ASSERT_EQ(Batrun({"pack", "-o", "prog2", "params.img"}).exitCode, 0);
   EXPECT_EQ(Program("prog2", {"x"}).exitCode, 0);
+}
+
+// pack --line-end lf stores the default in the program; BATRUN_LINE_END
+// still decides when it is set.
+TEST_F(FrontEnd, PackedLineEndDefault) {
+  Write("hi.img", ImageBytes().Echo("hi").End().bytes);
+  ASSERT_EQ(Batrun({"pack", "--line-end", "lf", "hi.img", "-o", "lf"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "hi.img", "-o", "crlf", "--line-end=crlf"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "hi.img", "-o", "plain"}).exitCode, 0);
+  const struct {
+    const char* program;
+    const char* setting;  // BATRUN_LINE_END, or nullptr
+    const char* out;
+  } cases[] = {
+      {"lf", nullptr, "hi\n"},     {"lf", "crlf", "hi\r\n"}, {"lf", "junk", "hi\n"},
+      {"crlf", nullptr, "hi\r\n"}, {"plain", "LF", "hi\n"},  {"plain", nullptr, "hi\r\n"},
+  };
+  std::vector<std::string> base = env;
+  for (const auto& c : cases) {
+    env = base;
+    if (c.setting != nullptr) env.push_back(std::string("BATRUN_LINE_END=") + c.setting);
+    EXPECT_EQ(Program(c.program, {}).out, c.out)
+        << c.program << " " << (c.setting ? c.setting : "");
+  }
+  env = base;
+  for (const char* bad : {"cr", ""}) {
+    ProgramResult r = Batrun({"pack", "hi.img", "-o", "x", std::string("--line-end=") + bad});
+    EXPECT_EQ(r.exitCode, 2) << bad;
+  }
+  EXPECT_EQ(Batrun({"pack", "hi.img", "-o", "x", "--line-end"}).exitCode, 2);
 }
 
 // Host variables the block cannot hold are not visible to the script; the
@@ -145,6 +179,50 @@ TEST_F(FrontEnd, BadImagesGetOneLineNamingTheFile) {
   EXPECT_EQ(r.out, "");
 }
 
+// A packed program whose bytes changed, or that was cut short, says it is
+// damaged; it never runs other bytes as its script or acts as plain batrun.
+TEST_F(FrontEnd, DamagedPackedProgramsSaySo) {
+  Write("params.img", ParameterImage());
+  ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
+  const std::vector<uint8_t> good = Read("prog");
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> change;
+  } cases[] = {
+      {"a changed image byte", [](std::vector<uint8_t>& p) { p[p.size() - 20] ^= 1; }},
+      {"a shorter length", [](std::vector<uint8_t>& p) { p[p.size() - 15] += 1; }},
+      {"cut inside the trailer", [](std::vector<uint8_t>& p) { p.resize(p.size() - 5); }},
+      {"cut inside the image", [](std::vector<uint8_t>& p) { p.resize(p.size() - 20); }},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    c.change(bytes);
+    Write("damaged", bytes);
+    chmod(Path("damaged").c_str(), 0755);
+    ProgramResult r = Program("damaged", {"x"});
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    EXPECT_TRUE(OneLineNaming(r, "damaged")) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+}
+
+// A packed program another user may run but not read (mode 0711) cannot
+// find its script: it says so instead of acting as the front end.
+TEST_F(FrontEnd, UnreadableProgramSaysSo) {
+  if (geteuid() != 0 || system("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  Write("params.img", ParameterImage());
+  ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
+  chmod(dir.c_str(), 0711);
+  chmod(Path("prog").c_str(), 0711);
+  ProgramResult r = RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                "--clear-groups", Path("prog"), "run", "params.img"},
+                               env, "/");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(OneLineNaming(r, "prog")) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 TEST_F(FrontEnd, BadUseGivesUsageAndExitTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -165,13 +243,55 @@ TEST_F(FrontEnd, BadUseGivesUsageAndExitTwo) {
 }
 
 TEST_F(FrontEnd, HelpAndVersion) {
-  ProgramResult help = Batrun({"--help"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("batrun run IMAGE"), std::string::npos);
+  const struct {
+    std::vector<std::string> args;
+    const char* shows;
+  } cases[] = {
+      {{"--help"}, "batrun run IMAGE"},
+      {{"help"}, "Exit codes:\n  0 "},
+      {{"help"}, "  255 "},
+      {{"help", "pack"}, "usage: batrun pack [--line-end lf] IMAGE|SOURCE.bsa -o PROGRAM\n"},
+      {{"asm", "--help"}, "usage: batrun asm SOURCE.bsa -o IMAGE\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = Batrun(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.args.back();
+    EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.args.back() << ":\n" << r.out;
+    EXPECT_EQ(r.err, "");
+  }
   ProgramResult version = Batrun({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("batrun ", 0), 0u);
   EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+}
+
+TEST_F(FrontEnd, UnknownCommandsSuggestTheNearest) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"rn", "x.bsa"}, "unknown command 'rn'; did you mean 'run'?"},
+      {{"dis", "x.img"}, "unknown command 'dis'; did you mean 'disasm'?"},
+      {{"help", "packk"}, "unknown command 'packk'; did you mean 'pack'?"},
+      {{"frobnicate"}, "unknown command 'frobnicate'\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = Batrun(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind(std::string("batrun: ") + c.message, 0), 0u) << r.err;
+  }
+}
+
+// Source is told by its extension in any case; anything else is image bytes.
+TEST_F(FrontEnd, SourceFilesAreKnownByExtensionInAnyCase) {
+  std::string source = "Echo \"hi\"\nEnd\n";
+  for (const char* name : {"HI.BSA", "hi.Bsa", "hi.bsa"}) {
+    Write(name, std::vector<uint8_t>(source.begin(), source.end()));
+    ProgramResult r = Batrun({"run", name});
+    EXPECT_EQ(r.out, "hi\r\n") << name << ": " << r.err;
+    ASSERT_EQ(Batrun({"pack", name, "-o", "prog"}).exitCode, 0) << name;
+    EXPECT_EQ(Program("prog", {}).out, "hi\r\n") << name;
+  }
 }
 
 // A DOS executable laid out as the runtime of the original layout: data
@@ -206,7 +326,7 @@ std::vector<uint8_t> LegacyExecutable(const std::vector<uint8_t>& script) {
   return file;
 }
 
-TEST_F(FrontEnd, ImportTakesTheScriptOfTheOriginalLayout) {
+TEST_F(FrontEnd, ImportReadsTheScriptOutOfADosExecutable) {
   std::vector<uint8_t> script = LegacyScript();
   ASSERT_EQ(script.size(), 97u);
   std::vector<uint8_t> legacy = LegacyExecutable(script);
@@ -244,6 +364,58 @@ TEST_F(FrontEnd, ImportRefusesWhatIsNotTheLayout) {
     EXPECT_NE(r.exitCode, 0) << name;
     EXPECT_TRUE(OneLineNaming(r, name)) << r.err;
     EXPECT_FALSE(fs::exists(Path("out.img"))) << name;
+  }
+}
+
+// An output that is an input, or the program itself, is refused in one
+// line and left as it was.
+TEST_F(FrontEnd, OutputOntoAnInputOrTheProgramIsRefused) {
+  Write("same.bsa", {'E', 'n', 'd', '\n'});
+  Write("x.exe", LegacyExecutable(LegacyScript()));
+  fs::copy_file(BATRUN_BINARY, Path("mybatrun"));
+  chmod(Path("mybatrun").c_str(), 0755);
+  ASSERT_EQ(link(Path("same.bsa").c_str(), Path("alias.img").c_str()), 0);
+  const std::vector<std::string> cases[] = {
+      {"asm", "same.bsa", "-o", "same.bsa"},
+      {"asm", "same.bsa", "-o", "alias.img"},  // a hard link is the same file
+      {"import", "x.exe", "-o", "x.exe"},
+      {"pack", "same.bsa", "-o", "./mybatrun"},
+  };
+  for (const auto& args : cases) {
+    std::vector<uint8_t> before = Read(args[3]);
+    ProgramResult r = Program("mybatrun", args);
+    EXPECT_EQ(r.exitCode, 1) << args[0] << " " << args[3];
+    EXPECT_TRUE(OneLineNaming(r, args[3])) << r.err;
+    EXPECT_EQ(Read(args[3]), before) << args[3];
+  }
+}
+
+// A FIFO is refused at once, never waited on; an output that is a device or
+// a pipe is written to, not replaced by a regular file.
+TEST_F(FrontEnd, FifosAndDevices) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  const std::vector<std::string> cases[] = {
+      {"run", "fifo"},
+      {"asm", "fifo", "-o", "x"},
+      {"disasm", "fifo"},
+      {"import", "fifo", "-o", "x"},
+      {"pack", "fifo", "-o", "x"},
+  };
+  for (const auto& args : cases) {
+    ProgramResult r = Batrun(args);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_TRUE(OneLineNaming(r, "fifo")) << args[0] << ": " << r.err;
+  }
+  Write("hello.bsa", {'E', 'n', 'd', '\n'});
+  ProgramResult r = Batrun({"asm", "hello.bsa", "-o", "/dev/stdout"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("\0\0", 2));
+  if (geteuid() == 0) {  // a private null device: /dev/null itself must never be at risk
+    ASSERT_EQ(mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    EXPECT_EQ(Batrun({"asm", "hello.bsa", "-o", "null"}).exitCode, 0);
+    struct stat info;
+    ASSERT_EQ(stat(Path("null").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
   }
 }
 

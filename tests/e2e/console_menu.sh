@@ -1,0 +1,37 @@
+#!/bin/bash
+# A menu drawn on a real terminal, chosen by key.
+source "$(dirname "$0")/lib/tmux.bash" "$1"
+
+cat > "$work/menu.bsa" <<'BSA'
+        ClearScreen
+        Menu 10 5 20 "Menu"
+          "1 One" one
+          "2 Two" two
+          "3 Three" three
+        EndMenu
+one:    Echo "chose 1"
+        End
+two:    Echo "chose 2"
+        End
+three:  Echo "chose 3"
+        End
+BSA
+
+start "$batrun run menu.bsa"
+wait_for_text "Select:"
+pad="         "
+expect_row 5 "$pad┌Menu──────────────┐"
+expect_row 6 "$pad│ 1 One            │"
+expect_row 8 "$pad│ 3 Three          │"
+expect_row 9 "$pad│                  │"
+expect_row 10 "$pad│ Select:          │"
+expect_row 11 "$pad└──────────────────┘"
+keys 4 0 x F1
+sleep 0.3
+expect_row 10 "$pad│ Select:          │"
+keys 2
+wait_for_text "EXIT="
+expect_row 10 "$pad│ Select: 2        │"
+expect_row 13 "chose 2"
+pane | grep -qF "EXIT=0" || fail "exit code"
+echo PASS

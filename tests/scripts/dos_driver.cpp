@@ -1,0 +1,553 @@
+// Runs script tests on the DOS build under DOSBox, with the same directives
+// and expectations as the host driver. Every script is packed with
+// `batrun pack --target dos`; then one DOSBox boot runs a whole list of them
+// through the stand-in command interpreter (tests/dos/fixtures/shell.cpp),
+// which redirects the standard handles, builds each program's environment,
+// and records the exit-code word and the environment block afterwards.
+//
+//   batrun_dos_driver BATRUN FIXTURE_DIR [--known FILE] SCRIPT.bsa...
+//
+// Drive C: is a fresh temporary directory: C:\B holds the fixtures and the
+// packed scripts, run K works in C:\WK and leaves its results in C:\OK. A run
+// that makes no progress for kRunSeconds ends the boot; it fails, and the
+// runs after it go on in a new boot. Scripts marked `host-only:` are skipped
+// with their reason; scripts named in the known-failures file fail without
+// failing the run (and say so when they pass).
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "directives.h"
+#include "platform/code_page.h"
+#include "platform/host/environment_export.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRunSeconds = 10;
+constexpr int kDefaultRoom = 1024;
+
+// The fixtures the harness copies to C:\B.
+const char* const kFixtures[] = {"SHELL.EXE", "KEYS.EXE", "SCREEN.EXE", "FREEMEM.EXE",
+                                 "RESIDENT.EXE"};
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+  std::error_code ignored;
+  fs::create_directories(path.parent_path(), ignored);
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+bool ReadFile(const fs::path& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  bytes = all.str();
+  return true;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// A file under `directory` named as DOS names it: each component matched
+// without regard to case (DOS writes upper-case names on the host disk).
+bool FindDosFile(const fs::path& directory, const std::string& name, fs::path& found) {
+  fs::path at = directory;
+  std::string rest = name;
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  std::istringstream parts(rest);
+  std::string part;
+  while (std::getline(parts, part, '/')) {
+    if (part.empty()) continue;
+    std::error_code error;
+    bool matched = false;
+    for (const auto& entry : fs::directory_iterator(at, error)) {
+      if (Upper(entry.path().filename().string()) == Upper(part)) {
+        at = entry.path();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) return false;
+  }
+  found = at;
+  return true;
+}
+
+std::string Show(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == 0x1B) {
+      out += "\\e";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    lines.push_back(bytes.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+// The room BATRUN_ENV_ROOM asks for, by the host's rule.
+int Room(const std::vector<std::string>& env) {
+  int room = kDefaultRoom;
+  for (const std::string& e : env) {
+    if (e.rfind("BATRUN_ENV_ROOM=", 0) != 0) continue;
+    std::string v = e.substr(16);
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, 10);
+    room =
+        !v.empty() && *end == '\0' && n >= 0 ? static_cast<int>(std::min(n, 32767L)) : kDefaultRoom;
+  }
+  return room;
+}
+
+// One program run by the stand-in interpreter: a line of C:\RUN.LST.
+struct Step {
+  std::string directory, input, output, errors, environment, result, hook, command;
+  std::string Line() const {
+    return directory + "|" + input + "|" + output + "|" + errors + "|" + environment + "|" +
+           result + "|" + hook + "|" + command + "\r\n";
+  }
+};
+
+// One run of a script (a script with `dos-runs: N` has N of them).
+struct Run {
+  size_t script = 0;
+  int number = 0;  // K in C:\WK and C:\OK
+  std::vector<Step> steps;
+  std::string block;  // the environment block the script starts with
+  bool hung = false;
+};
+
+struct Script {
+  std::string path;
+  Expectations x;
+  std::string exe;  // C:\B\Pnnn.EXE
+  fs::path hostExe;
+  std::string known;  // why it is a known failure, when it is one
+};
+
+std::string DosDir(int k, char kind) {
+  return std::string("C:\\") + kind + std::to_string(k);
+}
+
+// The steps of one run: keys stuffed first, the screen cleared for a console
+// run, the script, the free-memory figure before it when asked, the screen read
+// after it.
+void PlanRun(const Script& s, fs::path drive, Run& run) {
+  const Expectations& x = s.x;
+  int k = run.number;
+  std::string work = DosDir(k, 'W'), side = DosDir(k, 'O');
+  fs::path hostWork = drive / ("W" + std::to_string(k)),
+           hostSide = drive / ("O" + std::to_string(k));
+  fs::create_directories(hostWork);
+  fs::create_directories(hostSide);
+  for (const auto& [name, content] : x.files) WriteFile(hostWork / name, content);
+
+  std::vector<std::string> env = {"COMSPEC=C:\\B\\SHELL.EXE", "PATH=C:\\B"};
+  for (const std::string& e : x.env) {
+    std::string name = e.substr(0, e.find('=') + 1);
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [&](const std::string& old) { return old.rfind(name, 0) == 0; }),
+              env.end());
+    env.push_back(e);
+  }
+  run.block.clear();
+  for (const std::string& e : env) run.block += e + '\0';
+  run.block += '\0';
+  WriteFile(hostSide / "ENV", std::to_string(Room(x.env)) + "\r\n" + run.block);
+
+  auto step = [&](const std::string& command) {
+    Step st;
+    st.directory = work;
+    st.input = "NUL";
+    st.errors = side + "\\STEP.ERR";
+    st.output = side + "\\STEP.OUT";
+    st.command = command;
+    return st;
+  };
+  if (x.keysGiven) {
+    WriteFile(hostSide / "KEYS", x.keys);
+    run.steps.push_back(step("C:\\B\\KEYS.EXE " + side + "\\KEYS"));
+  }
+  bool screen = x.console == "virtual" || !x.screenRows.empty();
+  if (screen) run.steps.push_back(step("C:\\B\\SCREEN.EXE /C"));
+  if (x.dosMemoryGoal) {
+    Step before = step("C:\\B\\FREEMEM.EXE");
+    before.output = side + "\\FREE";
+    run.steps.push_back(before);
+  }
+  Step main;
+  main.directory = work;
+  main.input = x.stdinGiven ? side + "\\IN" : "NUL";
+  if (x.stdinGiven) WriteFile(hostSide / "IN", x.stdinBytes);
+  main.output = x.console == "virtual" ? "" : side + "\\OUT";
+  main.errors = side + "\\ERR";
+  main.environment = side + "\\ENV";
+  main.result = side + "\\RC";
+  main.hook = x.dosHook ? work + "\\HOOK.TXT" : "";
+  std::string tail;
+  for (const std::string& a : x.args) tail += " " + a;
+  main.command = s.exe + tail;
+  run.steps.push_back(main);
+  if (screen) run.steps.push_back(step("C:\\B\\SCREEN.EXE " + side + "\\SCREEN"));
+  // The last step of a run marks it done.
+  Step done = step("C:\\B\\FREEMEM.EXE");
+  done.result = side + "\\DONE";
+  run.steps.push_back(done);
+}
+
+std::string DosboxConfig(const fs::path& drive) {
+  return "[sdl]\nnosound=true\n[dosbox]\nmemsize=16\n[cpu]\ncore=auto\ncycles=max\n"
+         "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+         "[sblaster]\nsbtype=none\n[gus]\ngus=false\n[midi]\nmpu401=none\nmididevice=none\n"
+         "[autoexec]\nmount c \"" +
+         drive.string() + "\"\nc:\nC:\\B\\SHELL.EXE C:\\RUN.LST\nexit\n";
+}
+
+// Boots DOSBox on the runs from `first` on; returns the index of the first
+// run not done: runs.size() when all ended, else the run that hung (marked).
+size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs, size_t first) {
+  std::string list;
+  for (size_t i = first; i < runs.size(); ++i)
+    for (const Step& st : runs[i].steps) list += st.Line();
+  WriteFile(drive / "RUN.LST", list);
+  WriteFile(root / "dosbox.conf", DosboxConfig(drive));
+  const char* dosbox = std::getenv("DOSBOX");
+  std::string program = dosbox && *dosbox ? dosbox : "dosbox";
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string log = (root / "dosbox.log").string();
+    FILE* out = std::freopen(log.c_str(), "a", stdout);
+    FILE* err = std::freopen(log.c_str(), "a", stderr);
+    FILE* in = std::freopen("/dev/null", "r", stdin);
+    if (!out || !err || !in) _exit(126);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("HOME", root.c_str(), 1);  // DOSBox writes its own settings file there
+    std::string conf = (root / "dosbox.conf").string();
+    execlp(program.c_str(), program.c_str(), "-conf", conf.c_str(), "-exit", (char*)nullptr);
+    _exit(127);
+  }
+  size_t next = first;
+  auto last = std::chrono::steady_clock::now();
+  while (true) {
+    while (next < runs.size() &&
+           fs::exists(drive / ("O" + std::to_string(runs[next].number)) / "DONE")) {
+      ++next;
+      last = std::chrono::steady_clock::now();
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (std::chrono::steady_clock::now() - last > std::chrono::seconds(kRunSeconds)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  while (next < runs.size() &&
+         fs::exists(drive / ("O" + std::to_string(runs[next].number)) / "DONE"))
+    ++next;
+  if (next < runs.size()) runs[next++].hung = true;
+  return next;
+}
+
+// The screen file as UTF-8 rows, trailing blanks trimmed: SCREEN.EXE writes
+// the character bytes of each row, shown as the host shows code page 865.
+std::vector<std::string> ScreenRows(const std::string& bytes) {
+  std::vector<std::string> rows;
+  for (std::string line : Lines(bytes)) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+      line.pop_back();
+    std::string utf8;
+    for (unsigned char c : line) {
+      char out[4];
+      utf8.append(out, EncodeUtf8(ScreenGlyph(CodePage::Cp865, c), out));
+    }
+    rows.push_back(utf8);
+  }
+  return rows;
+}
+
+// Checks one run against the script's expectations; prints what failed.
+int CheckRun(const Script& s, const Run& run, const fs::path& drive, std::string& report) {
+  const Expectations& x = s.x;
+  fs::path work = drive / ("W" + std::to_string(run.number));
+  fs::path side = drive / ("O" + std::to_string(run.number));
+  int failures = 0;
+  auto fail = [&](const std::string& what) {
+    report += "  FAIL: " + what + "\n";
+    ++failures;
+  };
+  std::string rc, out, err;
+  if (run.hung) fail("no end after " + std::to_string(kRunSeconds) + " seconds");
+  if (!ReadFile(side / "RC", rc) || rc.size() < 6) {
+    if (!run.hung) fail("the stand-in interpreter wrote no result");
+    return failures;
+  }
+  unsigned word = static_cast<unsigned>(std::strtoul(rc.substr(0, 4).c_str(), nullptr, 16));
+  std::string after = rc.substr(6);
+  ReadFile(side / "OUT", out);
+  ReadFile(side / "ERR", err);
+  int code = static_cast<int>(word & 0xFF);
+  if (word >> 8 != 0) fail("ended with exit-code word " + rc.substr(0, 4) + " (not a normal exit)");
+  if (code != x.exitCode)
+    fail("exit code " + std::to_string(code) + ", expected " + std::to_string(x.exitCode));
+  std::string expected;
+  for (const OutputPiece& piece : x.output) expected += piece.bytes;
+  if (!x.output.empty() && out != expected) {
+    fail("standard output");
+    std::vector<std::string> e = Lines(expected), a = Lines(out);
+    for (size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
+      bool he = i < e.size(), ha = i < a.size();
+      if (he && ha && e[i] == a[i]) continue;
+      if (he) report += "  - " + std::to_string(i + 1) + "  " + Show(e[i]) + "\n";
+      if (ha) report += "  + " + std::to_string(i + 1) + "  " + Show(a[i]) + "\n";
+    }
+  }
+  for (const std::string& want : x.stderrLines) {
+    bool found = false;
+    for (const std::string& line : Lines(err))
+      found = found || line.find(want) != std::string::npos;
+    if (!found) fail("standard error has no line containing \"" + Show(want) + "\"");
+  }
+  for (const auto& [name, content] : x.expectFiles) {
+    fs::path found;
+    std::string actual;
+    if (!FindDosFile(work, name, found) || !ReadFile(found, actual)) {
+      fail("file " + name + " is missing");
+    } else if (actual != content) {
+      fail("file " + name + " holds \"" + Show(actual) + "\", expected \"" + Show(content) + "\"");
+    }
+  }
+  for (const std::string& name : x.noFiles) {
+    fs::path found;
+    if (FindDosFile(work, name, found)) fail("file " + name + " exists");
+  }
+  if (!x.screenRows.empty()) {
+    std::string screen;
+    if (!ReadFile(side / "SCREEN", screen)) {
+      fail("no screen was read");
+    } else {
+      std::vector<std::string> rows = ScreenRows(screen);
+      for (const auto& [row, text] : x.screenRows) {
+        std::string actual = static_cast<size_t>(row) <= rows.size() ? rows[row - 1] : "";
+        if (actual != text)
+          fail("screen row " + std::to_string(row) + " is \"" + actual + "\", expected \"" + text +
+               "\"");
+      }
+    }
+  }
+  if (!x.exportLines.empty()) {
+    // What stays in the interpreter's block, in the host export's words.
+    std::vector<uint8_t> before(run.block.begin(), run.block.end()),
+        now(after.begin(), after.end());
+    std::string exported = EnvironmentExportStatements(before, now, CodePage::Cp865);
+    for (const std::string& want : x.exportLines) {
+      bool found = false;
+      for (std::string line : Lines(exported)) {
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        found = found || line == want;
+      }
+      if (!found) fail("the interpreter's block has no change \"" + Show(want) + "\"");
+    }
+    if (failures > 0) report += "  changes kept:\n" + exported;
+  }
+  if (x.dosMemoryGoal) {
+    // Free conventional memory while a child runs, against free memory
+    // before the program started, less its file size and 8 KB.
+    std::string free;
+    ReadFile(side / "FREE", free);
+    long before = std::atol(free.c_str()), during = std::atol(out.c_str());
+    long size = static_cast<long>(fs::file_size(s.hostExe));
+    long goal = before - (size + 8192);
+    report += "  free memory: " + std::to_string(before) + " bytes before, " +
+              std::to_string(during) + " while a child runs (program file " + std::to_string(size) +
+              " bytes, goal " + std::to_string(goal) + ")\n";
+    if (before <= 0 || during < goal) fail("the memory goal is not met");
+  }
+  if (failures > 0 && !err.empty()) report += "  standard error:\n" + err;
+  return failures;
+}
+
+// The known-failures file: `PATH reason` lines, '#' comments.
+std::map<std::string, std::string> ReadKnown(const std::string& file) {
+  std::map<std::string, std::string> known;
+  std::string text;
+  if (!ReadFile(file, text)) return known;
+  for (std::string line : Lines(text)) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    size_t blank = line.find(' ');
+    known[line.substr(0, blank)] = blank == std::string::npos ? "" : line.substr(blank + 1);
+  }
+  return known;
+}
+
+// The script's path as the known-failures file names it: from "tests/" on.
+std::string ShortName(const std::string& path) {
+  size_t at = path.rfind("tests/");
+  return at == std::string::npos ? path : path.substr(at);
+}
+
+int Main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr,
+                 "usage: batrun_dos_driver BATRUN FIXTURE_DIR [--known FILE] SCRIPT.bsa...\n");
+    return 2;
+  }
+  std::string batrun = fs::absolute(argv[1]).string();
+  fs::path fixtures = argv[2];
+  std::map<std::string, std::string> known;
+  std::vector<Script> scripts;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--known") == 0 && i + 1 < argc) {
+      known = ReadKnown(argv[++i]);
+      continue;
+    }
+    Script s;
+    s.path = argv[i];
+    std::string error;
+    if (!ReadDirectives(s.path, s.x, error)) {
+      std::printf("%s\n", error.c_str());
+      return 1;
+    }
+    auto k = known.find(ShortName(s.path));
+    if (k != known.end()) s.known = k->second.empty() ? "known failure" : k->second;
+    scripts.push_back(s);
+  }
+
+  char pattern[] = "/tmp/batrun-dos-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    std::printf("cannot make a temporary directory\n");
+    return 1;
+  }
+  fs::path root = pattern, drive = root / "c";
+  fs::create_directories(drive / "B");
+  for (const char* f : kFixtures) {
+    std::error_code error;
+    fs::copy_file(fixtures / f, drive / "B" / f, error);
+    if (error) {
+      std::printf("missing DOS fixture %s in %s\n", f, fixtures.c_str());
+      return 1;
+    }
+  }
+
+  std::vector<Run> runs;
+  int skipped = 0, number = 0;
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    Script& s = scripts[i];
+    if (!s.x.hostOnly.empty()) {
+      ++skipped;
+      continue;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "P%03zu.EXE", i);
+    s.exe = std::string("C:\\B\\") + name;
+    s.hostExe = drive / "B" / name;
+    std::string command = "'" + batrun + "' pack --target dos '" + fs::absolute(s.path).string() +
+                          "' -o '" + s.hostExe.string() + "' >'" + (root / "pack.log").string() +
+                          "' 2>&1";
+    if (std::system(command.c_str()) != 0) {
+      std::string log;
+      ReadFile(root / "pack.log", log);
+      std::printf("cannot pack %s for DOS:\n%s", s.path.c_str(), log.c_str());
+      return 1;
+    }
+    for (int r = 0; r < s.x.dosRuns; ++r) {
+      Run run;
+      run.script = i;
+      run.number = ++number;
+      PlanRun(s, drive, run);
+      runs.push_back(run);
+    }
+  }
+
+  auto start = std::chrono::steady_clock::now();
+  int boots = 0;
+  for (size_t next = 0; next < runs.size(); ++boots) next = Boot(root, drive, runs, next);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  int passed = 0, failed = 0, knownFailed = 0, knownPassed = 0;
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    const Script& s = scripts[i];
+    if (!s.x.hostOnly.empty()) {
+      std::printf("skip  %s (host-only: %s)\n", ShortName(s.path).c_str(), s.x.hostOnly.c_str());
+      continue;
+    }
+    std::string report;
+    int failures = 0;
+    for (const Run& run : runs)
+      if (run.script == i) failures += CheckRun(s, run, drive, report);
+    const char* verdict = failures == 0 ? (s.known.empty() ? "pass" : "PASS (known failure)")
+                                        : (s.known.empty() ? "FAIL" : "known");
+    std::printf("%-5s %s%s%s\n%s", verdict, ShortName(s.path).c_str(),
+                s.known.empty() || failures == 0 ? "" : " - ", failures == 0 ? "" : s.known.c_str(),
+                failures == 0 && !s.x.dosMemoryGoal ? "" : report.c_str());
+    if (failures == 0 && s.known.empty()) ++passed;
+    if (failures == 0 && !s.known.empty()) ++knownPassed;
+    if (failures > 0 && s.known.empty()) ++failed;
+    if (failures > 0 && !s.known.empty()) ++knownFailed;
+  }
+  std::printf(
+      "DOS: %d passed, %d failed, %d known failures, %d host-only; %zu runs in %d boots, "
+      "%.1f s\n",
+      passed, failed, knownFailed, skipped, runs.size(), boots, seconds);
+  if (knownPassed > 0)
+    std::printf("%d known failures pass now: take them off the list\n", knownPassed);
+  if (failed == 0) {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  } else {
+    std::printf("(kept %s)\n", root.c_str());
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return Main(argc, argv);
+}

@@ -1,0 +1,129 @@
+#include "tools/command_help.h"
+
+#include <algorithm>
+#include <vector>
+
+const char* const kUsage =
+    "usage: batrun run IMAGE|SOURCE.bsa [ARGS...] | asm SOURCE.bsa -o IMAGE | disasm IMAGE |\n"
+    "       pack [--line-end lf] IMAGE|SOURCE.bsa -o PROGRAM | import LEGACY.EXE -o IMAGE |\n"
+    "       shell-init bash|zsh | help [COMMAND] | --help | --version\n";
+
+namespace {
+
+struct CommandText {
+  const char* name;
+  const char* usage;        // the command and its operands
+  const char* summary;      // what it does, for the overview
+  const char* description;  // what `help COMMAND` adds
+};
+
+const CommandText kCommands[] = {
+    {"run", "run IMAGE|SOURCE.bsa [ARGS...]", "run a script (image bytes or assembly source)",
+     "Runs a script. A file whose name ends in .bsa (in any case) is assembly\n"
+     "source, assembled in memory; any other file is an image (the option byte,\n"
+     "then the instructions). Each ARG is one parameter, %1 to %9 (cut to 127\n"
+     "characters; arguments after the ninth are dropped); %0 is the file's path.\n"
+     "The exit code is the script's.\n"},
+    {"asm", "asm SOURCE.bsa -o IMAGE", "assemble source into an image",
+     "Assembles SOURCE.bsa into the image file IMAGE. Errors and warnings go to\n"
+     "standard error as FILE:LINE:COLUMN: message; on an error nothing is written\n"
+     "and the exit code is 1.\n"},
+    {"disasm", "disasm IMAGE", "print an image as source",
+     "Prints IMAGE as assembly source that assembles to the same bytes.\n"},
+    {"pack", "pack [--line-end lf] IMAGE|SOURCE.bsa -o PROGRAM",
+     "make a standalone program of a script",
+     "Writes PROGRAM, a copy of batrun that runs the script: every argument of\n"
+     "PROGRAM goes to the script; it has no options of its own.\n"
+     "  --line-end lf    line ends to files and pipes are LF alone unless\n"
+     "                   BATRUN_LINE_END says otherwise (default: crlf)\n"},
+    {"import", "import LEGACY.EXE -o IMAGE", "take the script out of a DOS executable",
+     "Writes the script that LEGACY.EXE carries (the bytes from its data\n"
+     "segment's offset 0x410 to the end of the file) to IMAGE.\n"},
+    {"shell-init", "shell-init bash|zsh", "print the hook that keeps variables set",
+     "Prints the shell hook that keeps the variables a script sets in your shell\n"
+     "after it ends. Add to ~/.bashrc or ~/.zshrc:\n"
+     "    eval \"$(batrun shell-init bash)\"\n"},
+    {"help", "help [COMMAND]", "this help, or one command's",
+     "Prints the help, or one command's help.\n"},
+};
+
+constexpr const char* kSettings =
+    "Settings (environment variables, all optional):\n"
+    "  BATRUN_CONSOLE=headless|virtual  no terminal; virtual: output lands on a screen model\n"
+    "  BATRUN_SCREEN=FILE               write the final screen to FILE as text\n"
+    "  BATRUN_KEYS=FILE                 read keys from FILE\n"
+    "  BATRUN_CODEPAGE=865|437|850      the code page of the script's texts\n"
+    "  BATRUN_ENV_ROOM=N                free bytes in the environment block (1024)\n"
+    "  BATRUN_ENV_FILE=FILE             where the shell hook collects variables\n"
+    "  BATRUN_DRIVE_X=DIR               the directory that drive X: names\n"
+    "  BATRUN_LINE_END=lf|crlf          line ends to files and pipes (crlf)\n"
+    "  COLUMNS, LINES                   the screen size without a terminal\n";
+
+constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  0        the script ended\n"
+    "  N        the code of the script's Exit\n"
+    "  1        a file could not be read or written, or the source has an error\n"
+    "  2        bad use of the command line\n"
+    "  202      run-time error: calls or loops nested too deeply\n"
+    "  203      run-time error: out of memory\n"
+    "  255      Ctrl-Break (Ctrl-C), or the keys ran out\n";
+
+size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+std::string GeneralHelp() {
+  std::string text = "batrun runs compiled batch-style scripts.\n\n";
+  for (const CommandText& command : kCommands) {
+    std::string usage = command.usage;
+    if (usage.size() > 32)
+      usage += "\n" + std::string(9 + 33, ' ');
+    else
+      usage.resize(33, ' ');
+    text += "  batrun " + usage + command.summary + "\n";
+  }
+  text += "  batrun --help | --version\n\n";
+  text += "A packed program (made by pack) runs its script with every argument.\n";
+  text += "`batrun help COMMAND` tells more of one command; man batrun, all of it.\n\n";
+  text += kSettings;
+  text += "\n";
+  text += kExitCodes;
+  return text;
+}
+
+std::string CommandHelp(const std::string& command) {
+  for (const CommandText& known : kCommands) {
+    if (command != known.name) continue;
+    return std::string("usage: batrun ") + known.usage + "\n\n" + known.description;
+  }
+  return "";
+}
+
+std::string NearestCommand(const std::string& word) {
+  std::string best;
+  size_t bestDistance = 3;  // at most two edits
+  for (const CommandText& known : kCommands) {
+    std::string name = known.name;
+    size_t distance = Distance(word, name);
+    if (word.size() >= 2 && name.compare(0, word.size(), word) == 0) distance = 1;
+    if (distance < bestDistance && distance < name.size()) {
+      best = name;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
