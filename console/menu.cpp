@@ -71,7 +71,9 @@ void Menu(Activation& a) {
     MoveCursorTo(width, static_cast<uint8_t>(r));
     WriteScriptChar(kVertical);
   }
-  SetConsoleWindow(1, 1, 80, 25);
+  // The whole screen, not a fixed 80x25: on a larger screen a fixed window
+  // would keep later clears and cursor moves out of the rest of it.
+  SetWholeScreenWindow();
   MoveCursorTo(column, Sum(row, count + 3));
   WriteEdge(kBottomLeft, width, kBottomRight);
   MoveCursorTo(Sum(column, 1), row);

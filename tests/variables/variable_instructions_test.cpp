@@ -112,7 +112,7 @@ TEST(Set, BothFormsReachBothStores) {
     ImageBytes image;
     for (const std::string& text : c.sets) image.Byte(kSet).Text(text);
     image.Echo("[%%A][%%B]").End();
-    EXPECT_EQ(dos.Run(image.bytes), 0);
+    EXPECT_EQ(dos.RunImage(image.bytes), 0);
     EXPECT_EQ(dos.standardOutput, std::string(c.output) + "\r\n");
     if (c.noMaster) continue;  // the own block is the one in use
     for (const std::string& entry : c.holds) EXPECT_TRUE(Holds(dos, entry)) << entry;
@@ -125,7 +125,7 @@ TEST(Set, BothOpcodesAndTheNextReferenceSeeTheChange) {
   ImageBytes image;
   image.Byte(kSet).Text("greeting=hei").Byte(kSetToo).Text("other=%greeting% du");
   image.Echo("%GREETING%|%OTHER%").End();
-  dos.Run(image.bytes);
+  dos.RunImage(image.bytes);
   EXPECT_EQ(dos.standardOutput, "hei|hei du\r\n");
 }
 
@@ -134,12 +134,12 @@ TEST(Shift, MovesTheSlotsDownAndEmptiesTheLast) {
   dos.commandTail = "one";
   ImageBytes image;
   image.Byte(kShift).Echo("[%0][%1]").Byte(kShift).Echo("[%0][%1]").Byte(kShift).Echo("[%0]");
-  dos.Run(image.End().bytes);
+  dos.RunImage(image.End().bytes);
   EXPECT_EQ(dos.standardOutput, "[one][]\r\n[][]\r\n[]\r\n");
   for (uint8_t* slot : ParameterSlots) EXPECT_EQ(slot, nullptr);
 
   dos.commandTail = "1 2 3 4 5 6 7 8 9";
-  dos.Run(ImageBytes().Byte(kShift).Echo("%0%1%2%3%4%5%6%7%8[%9]").End().bytes);
+  dos.RunImage(ImageBytes().Byte(kShift).Echo("%0%1%2%3%4%5%6%7%8[%9]").End().bytes);
   EXPECT_EQ(dos.standardOutput, "123456789[]\r\n");
 }
 
@@ -151,18 +151,18 @@ TEST(Shift, ReleasesSlotZero) {
   dos.heapLimit = 40 + 17 + 16;  // %1, %0 (C:\TOOLS\RUN.EXE) and one byte short of A
   ImageBytes image;
   image.Byte(kShift).Byte(kSet).Text("%%A=" + std::string(16, 'x')).Echo("%%A").End();
-  EXPECT_EQ(dos.Run(image.bytes), 0);
+  EXPECT_EQ(dos.RunImage(image.bytes), 0);
   EXPECT_EQ(dos.standardOutput, std::string(16, 'x') + "\r\n");
 }
 
 // A value the heap cannot take ends the run with run-time error 203: what
 // was written before is out, nothing after runs.
-TEST(Set, ExhaustedHeapEndsWithRunTimeError203) {
+TEST(Set, ExhaustedHeapEndsWithRuntimeError203) {
   FakePlatform dos;
   dos.heapLimit = 17 + 16;  // %0 (C:\TOOLS\RUN.EXE) and one byte short of A
   ImageBytes image;
   image.Echo("before").Byte(kSet).Text("%%A=" + std::string(16, 'x')).Echo("after").End();
-  EXPECT_EQ(dos.Run(image.bytes), 203);
+  EXPECT_EQ(dos.RunImage(image.bytes), 203);
   EXPECT_EQ(dos.standardOutput, "before\r\n");
   EXPECT_EQ(dos.standardError, "Runtime error 203\n");
   EXPECT_FALSE(dos.budgetExhausted);
@@ -170,7 +170,7 @@ TEST(Set, ExhaustedHeapEndsWithRunTimeError203) {
   // One byte more and the same script runs to its end.
   FakePlatform roomy;
   roomy.heapLimit = 17 + 17;
-  EXPECT_EQ(roomy.Run(image.bytes), 0);
+  EXPECT_EQ(roomy.RunImage(image.bytes), 0);
   EXPECT_EQ(roomy.standardOutput, "before\r\nafter\r\n");
 }
 
@@ -183,7 +183,7 @@ struct AssignFixture {
   explicit AssignFixture(std::vector<std::string> environment, uint16_t room = 1024) {
     dos.environment = std::move(environment);
     dos.environmentRoom = room;
-    dos.Run(ImageBytes().End().bytes);
+    dos.RunImage(ImageBytes().End().bytes);
     AttachScriptOutput(kStandardOutput);
   }
   void Assign(uint8_t letter, const std::string& value) {
