@@ -192,6 +192,6 @@ TEST(LaunchProgram, ChangesToTheMasterBlockDuringALaunchAreSeen) {
   image.Byte(0x0E).Text("A=1").Echo("[%Z%]");
   RunLine(image, "SET Z=resident", true);
   image.Echo("[%Z%]").Byte(0x0E).Text("Z=").Echo("[%Z%]");
-  dos.Run(image.End().bytes);
+  dos.RunImage(image.End().bytes);
   EXPECT_EQ(dos.standardOutput, "[]\r\n[resident]\r\n[]\r\n");
 }
