@@ -100,7 +100,8 @@ TEST(Menu, BoxesThatDoNotFitStillChoose) {
     FakePlatform dos;
     dos.standardOutputIsConsole = true;
     dos.keys = {'2'};
-    ASSERT_EQ(dos.RunImage(MenuImage(shape.column, shape.row, shape.width, "Title", {"a", "b"})), 0);
+    ASSERT_EQ(dos.RunImage(MenuImage(shape.column, shape.row, shape.width, "Title", {"a", "b"})),
+              0);
     EXPECT_NE(dos.standardOutput.find("chose 2\r\n"), std::string::npos);
     EXPECT_EQ(TheWindow.left, 1);
     EXPECT_EQ(TheWindow.top, 1);

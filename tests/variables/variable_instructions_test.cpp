@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint8_t kSet = 0x0E;
-constexpr uint8_t kSetToo = 0x0F;
 constexpr uint8_t kShift = 0x0D;
 constexpr const char* kFull = "Environment is full\r\n";
 
@@ -50,22 +49,10 @@ struct SetCase {
   std::vector<std::string> lacks;  // names absent afterwards
 };
 
+// Set as a script sees it is in tests/scripts/variables/set_*.bsa; here
+// what only the double can arrange.
 const SetCase kSetCases[] = {
-    {"letter form with a parameter", {}, 1024, false, "abc", {"%%A=%1"}, "[abc][]", {"A=abc"}, {}},
-    {"letter named in lower case", {}, 1024, false, "", {"%%a=1"}, "[1][]", {"A=1"}, {}},
-    {"environment form upper-cases the name",
-     {},
-     1024,
-     false,
-     "",
-     {"path=C:\\BIN"},
-     "[][]",
-     {"PATH=C:\\BIN"},
-     {}},
-    {"removal", {"TMP=x"}, 1024, false, "", {"TMP=", "TMP="}, "[][]", {}, {"TMP"}},
-    {"letter form removal", {}, 1024, false, "", {"%%B=x", "%%B="}, "[][]", {}, {"B"}},
-    {"references in the name", {}, 1024, false, "name v", {"%1=%2"}, "[][]", {"NAME=v"}, {}},
-    {"letter named by a reference", {}, 1024, false, "b", {"%%%1=w"}, "[][w]", {"B=w"}, {}},
+    // No master environment: the letter still changes, each write reports.
     {"letter form changes the letter first",
      {},
      1024,
@@ -75,27 +62,6 @@ const SetCase kSetCases[] = {
      "Environment is full\r\nEnvironment is full\r\n[1][]",
      {},
      {"A", "X"}},
-    // The old entry goes before the room test, which then fails.
-    {"refused replacement",
-     {"A=old"},
-     0,
-     false,
-     "",
-     {"%%A=long value"},
-     "Environment is full\r\n[long value][]",
-     {},
-     {"A"}},
-    // Nothing after "%%": no letter, and a text without "=" changes nothing.
-    {"letter form without a letter",
-     {},
-     1024,
-     false,
-     "",
-     {"%%A=keep", "%%"},
-     "[keep][]",
-     {"A=keep"},
-     {}},
-    {"letter alone", {}, 1024, false, "", {"%%B=x", "%%B"}, "[][]", {"B=x"}, {}},
 };
 
 }  // namespace
@@ -118,15 +84,6 @@ TEST(Set, BothFormsReachBothStores) {
     for (const std::string& entry : c.holds) EXPECT_TRUE(Holds(dos, entry)) << entry;
     for (const std::string& name : c.lacks) EXPECT_FALSE(HoldsName(dos, name)) << name;
   }
-}
-
-TEST(Set, BothOpcodesAndTheNextReferenceSeeTheChange) {
-  FakePlatform dos;
-  ImageBytes image;
-  image.Byte(kSet).Text("greeting=hei").Byte(kSetToo).Text("other=%greeting% du");
-  image.Echo("%GREETING%|%OTHER%").End();
-  dos.RunImage(image.bytes);
-  EXPECT_EQ(dos.standardOutput, "hei|hei du\r\n");
 }
 
 TEST(Shift, MovesTheSlotsDownAndEmptiesTheLast) {
