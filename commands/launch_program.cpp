@@ -1,6 +1,7 @@
 #include "commands/launch_program.h"
 
 #include "environment/environment_block.h"
+#include "environment/master_index.h"
 #include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
 #include "runtime/encoding.h"
@@ -82,4 +83,6 @@ void LaunchProgram(Activation& a, ByteView command, ByteView argumentTail) {
     a.errorLevel = 0;
   }
   Dos().ExchangeVectors();
+  // The program or the resident interpreter may have edited the master block.
+  ForgetMasterIndex();
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
+#include "environment/master_environment.h"
 #include "tests/commands/run_images.h"
 #include "tests/commands/search_platform.h"
 
@@ -182,3 +184,33 @@ TEST(RunCommand, AnyLineAndAnyPathAreSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resident interpreter that sets a variable the way DOS's own SET does:
+// straight into the master block, behind the runtime's back.
+struct SettingInterpreter : FakePlatform {
+  void CallResidentInterpreter(const uint8_t* line) override {
+    FakePlatform::CallResidentInterpreter(line);
+    uint8_t* block = Memory(MasterSegment, 0, MasterSize).bytes;
+    uint16_t end = 0;
+    while (block[end] != 0)
+      end = static_cast<uint16_t>(end + std::strlen(reinterpret_cast<char*>(block + end)) + 1);
+    std::memcpy(block + end, "Z=resident\0", 12);
+  }
+};
+
+}  // namespace
+
+// What a program or the resident interpreter did to the master block is
+// seen by the next lookup and the next Set.
+TEST(LaunchProgram, ChangesToTheMasterBlockDuringALaunchAreSeen) {
+  SettingInterpreter dos;
+  dos.vector2E = kHook;
+  ImageBytes image;
+  image.Byte(0x0E).Text("A=1").Echo("[%Z%]");
+  RunLine(image, "SET Z=resident", true);
+  image.Echo("[%Z%]").Byte(0x0E).Text("Z=").Echo("[%Z%]");
+  dos.RunImage(image.End().bytes);
+  EXPECT_EQ(dos.standardOutput, "[]\r\n[resident]\r\n[]\r\n");
+}
