@@ -6,6 +6,7 @@
 #include "runtime/encoding.h"
 #include "runtime/script_image.h"
 #include "variables/expand_text.h"
+#include "variables/lookup_environment.h"
 
 namespace {
 

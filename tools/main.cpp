@@ -14,6 +14,7 @@
 #include "runtime/startup.h"
 #include "tools/assembler.h"
 #include "tools/command_help.h"
+#include "tools/disassembler.h"
 #include "tools/embedded_script.h"
 #include "tools/file_io.h"
 #include "tools/shell_init.h"
@@ -141,7 +142,7 @@ bool InputAndOutput(const std::vector<std::string>& args, std::string& input, st
 
 // run [--trace] IMAGE ARGS...: options only before IMAGE; what follows it
 // is the script's.
-int Run(const std::vector<std::string>& args) {
+int RunFile(const std::vector<std::string>& args) {
   size_t at = 1;
   bool trace = false;
   if (at < args.size() && args[at] == "--trace") {
@@ -255,7 +256,7 @@ int FrontEnd(const std::vector<std::string>& args, const char* argv0) {
     std::printf("batrun %s\n", BATRUN_VERSION);
     return 0;
   }
-  if (command == "run") return Run(args);
+  if (command == "run") return RunFile(args);
   if (command == "asm") return Asm(args);
   if (command == "disasm") return Disasm(args);
   if (command == "pack") return Pack(args, argv0);

@@ -1,3 +1,5 @@
+#include "variables/lookup_environment.h"
+
 #include "environment/environment_block.h"
 #include "environment/environment_entries.h"
 #include "variables/expand_text.h"

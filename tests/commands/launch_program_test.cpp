@@ -51,7 +51,7 @@ TEST(LaunchProgram, ChoosesTheWayAndHandsOverTheLine) {
     RunLine(image, c.line, c.interpreter);
     EchoIfLevelIs(image, 0, "0");
     EchoIfLevelIs(image, 7, "7");
-    dos.Run(image.End().bytes);
+    dos.RunImage(image.End().bytes);
     EXPECT_EQ(dos.executed, c.executed) << c.line;
     EXPECT_EQ(dos.residentLines, c.resident) << c.line;
     for (uint8_t end : dos.residentLineEnds) EXPECT_EQ(end, '\r');
@@ -64,7 +64,7 @@ TEST(RunCommand, TheLineIsCutTo79CharactersBeforeItIsSplit) {
   FakePlatform dos;
   ImageBytes image;
   RunLine(image, "PROG.EXE " + std::string(100, 'x'));
-  dos.Run(image.End().bytes);
+  dos.RunImage(image.End().bytes);
   ASSERT_EQ(dos.executed.size(), 2u);
   EXPECT_EQ(dos.executed[1], std::string(79 - 9, 'x'));
 }
@@ -75,7 +75,7 @@ TEST(LaunchProgram, AFailedStartStoresItsDosErrorCode) {
   ImageBytes image;
   RunLine(image, "GONE.EXE");
   EchoIfLevelIs(image, kDosFileNotFound, "not found");
-  dos.Run(image.End().bytes);
+  dos.RunImage(image.End().bytes);
   EXPECT_EQ(dos.standardOutput, "not found\r\n");
 }
 
@@ -99,7 +99,7 @@ TEST(RunCommand, NotFoundWritesTheMessageAndKeepsTheErrorLevel) {
     RunLine(image, "FIRST.EXE");
     RunLine(image, line);
     EchoIfLevelIs(image, 5, "kept");
-    dos.Run(image.End().bytes);
+    dos.RunImage(image.End().bytes);
     EXPECT_EQ(dos.standardOutput, "Ukjent kommando\r\nkept\r\n") << "'" << line << "'";
     EXPECT_EQ(dos.vectorExchanges, 2);
   }
@@ -130,7 +130,7 @@ TEST(RunCommand, ComSearchOfEveryDirectoryPrecedesExeAndBareNames) {
     dos.rules = c.rules;
     ImageBytes image;
     RunLine(image, c.line);
-    dos.Run(image.End().bytes);
+    dos.RunImage(image.End().bytes);
     EXPECT_EQ(dos.executed, c.executed) << c.line;
   }
 }
@@ -155,7 +155,7 @@ TEST(RunCommand, AnyLineAndAnyPathAreSafe) {
     ImageBytes image;
     image.bytes[0] = static_cast<uint8_t>(round % 2);
     RunLine(image, line, round % 5 == 0);
-    dos.Run(image.End().bytes);
+    dos.RunImage(image.End().bytes);
     size_t started = dos.executed.size() / 2 + dos.residentLines.size();
     bool reported = dos.standardOutput == "Ukjent kommando\r\n";
     EXPECT_TRUE(started == 1 || reported);
