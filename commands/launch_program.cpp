@@ -1,6 +1,7 @@
 #include "commands/launch_program.h"
 
 #include "environment/environment_block.h"
+#include "environment/master_index.h"
 #include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
 #include "runtime/encoding.h"
@@ -13,8 +14,14 @@ namespace {
 constexpr uint16_t kMaxProgramPath = 79;
 constexpr uint16_t kMaxCommandTail = 126;
 
+// The first segment of the ROM BIOS area. A vector that points there is the
+// machine's own default handler, not a resident interpreter's hook, whatever
+// its first byte (an emulator's, for one, is no IRET and runs nothing).
+constexpr uint16_t kRomBiosSegment = 0xF000;
+
 bool ResidentHookPresent() {
   FarAddress hook = Dos().GetInterruptVector(kResidentInterpreterVector);
+  if (hook.segment >= kRomBiosSegment) return false;
   FarBytes first = Dos().Memory(hook.segment, hook.offset, 1);
   return !first.IsNull() && first.Get(0) != kIretInstruction;
 }
@@ -80,4 +87,6 @@ void LaunchProgram(Activation& a, ByteView command, ByteView argumentTail) {
     a.errorLevel = 0;
   }
   Dos().ExchangeVectors();
+  // The program or the resident interpreter may have edited the master block.
+  ForgetMasterIndex();
 }

@@ -35,15 +35,18 @@ const CommandText kCommands[] = {
      "and the exit code is 1.\n"},
     {"disasm", "disasm IMAGE", "print an image as source",
      "Prints IMAGE as assembly source that assembles to the same bytes.\n"},
-    {"pack", "pack [--line-end lf] IMAGE|SOURCE.bsa -o PROGRAM",
+    {"pack", "pack [--line-end lf] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM",
      "make a standalone program of a script",
      "Writes PROGRAM, a copy of batrun that runs the script: every argument of\n"
      "PROGRAM goes to the script; it has no options of its own.\n"
      "  --line-end lf    line ends to files and pipes are LF alone unless\n"
-     "                   BATRUN_LINE_END says otherwise (default: crlf)\n"},
+     "                   BATRUN_LINE_END says otherwise (default: crlf)\n"
+     "  --target dos     PROGRAM is a DOS executable instead (386 or later,\n"
+     "                   DOS 3.0 or later)\n"},
     {"import", "import LEGACY.EXE -o IMAGE", "take the script out of a DOS executable",
      "Writes the script that LEGACY.EXE carries (the bytes from its data\n"
-     "segment's offset 0x410 to the end of the file) to IMAGE.\n"},
+     "segment's offset 0x410 to the end of the file, or the script that pack\n"
+     "appended) to IMAGE.\n"},
     {"shell-init", "shell-init bash|zsh", "print the hook that keeps variables set",
      "Prints the shell hook that keeps the variables a script sets in your shell\n"
      "after it ends. Add to ~/.bashrc or ~/.zshrc:\n"

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-constexpr char kTrailerMagic[8] = {'B', 'A', 'T', 'R', 'U', 'N', 0x1A, 0x03};
-constexpr size_t kTrailerSize = 20;
+#include "platform/packed_trailer.h"
 
 // What a packed program keeps beside its script: the defaults of its run.
 struct PackedOptions {

@@ -15,6 +15,7 @@
 #include "tools/assembler.h"
 #include "tools/command_help.h"
 #include "tools/disassembler.h"
+#include "tools/dos_runtime.h"
 #include "tools/embedded_script.h"
 #include "tools/file_io.h"
 #include "tools/shell_init.h"
@@ -184,20 +185,35 @@ int Disasm(const std::vector<std::string>& args) {
 }
 
 int Pack(std::vector<std::string> args, const char* argv0) {
-  std::string input, output, lineEnd;
-  bool lineEndGiven = false;
+  std::string input, output, lineEnd, target;
+  bool lineEndGiven = false, targetGiven = false;
   if (!TakeOption(args, "--line-end", lineEnd, lineEndGiven) ||
       (lineEndGiven && lineEnd != "lf" && lineEnd != "crlf"))
     return UsageError("--line-end takes lf or crlf");
+  if (!TakeOption(args, "--target", target, targetGiven) ||
+      (targetGiven && target != "dos" && target != "host"))
+    return UsageError("--target takes dos or host");
+  bool dos = target == "dos";
+  // A DOS program writes CR LF as DOS does; the setting is the host's.
+  if (dos && lineEnd == "lf")
+    return UsageError("--line-end lf is for host programs, not --target dos");
   PackedOptions options;
   options.lineFeedLineEnds = lineEnd == "lf";
-  if (!InputAndOutput(args, input, output)) return UsageError("pack needs IMAGE -o PROGRAM");
+  if (!InputAndOutput(args, input, output))
+    return UsageError("pack needs IMAGE -o PROGRAM [--target dos]");
+  if (dos && kDosRuntimeSize == 0)
+    return Fail("pack --target dos",
+                "this build of batrun has no DOS runtime (it was built without clang and lld for "
+                "the code16 target)");
   std::vector<uint8_t> image, runtime;
   if (!LoadScript(input, image)) return 1;
   std::string error, self = OwnExecutable(argv0);
-  if (!ReadWholeFile(self, runtime, error)) return Fail(self, error);
+  if (dos)
+    runtime.assign(kDosRuntime, kDosRuntime + kDosRuntimeSize);
+  else if (!ReadWholeFile(self, runtime, error))
+    return Fail(self, error);
   if (OutputWouldDestroy(output, {input, self})) return 1;
-  if (!WriteFileAtomically(output, PackProgram(runtime, image, options), 0755, error))
+  if (!WriteFileAtomically(output, PackProgram(runtime, image, options), dos ? 0644 : 0755, error))
     return Fail(output, error);
   return 0;
 }
@@ -208,7 +224,16 @@ int Import(const std::vector<std::string>& args) {
   std::vector<uint8_t> executable, image;
   std::string error;
   if (!ReadWholeFile(input, executable, error, 1 << 20)) return Fail(input, error);
-  if (!ImportLegacyScript(executable, image, error)) return Fail(input, error);
+  // What `pack --target dos` wrote carries its image behind a trailer; an
+  // executable of the original layout carries it at its data segment.
+  PackedOptions options;
+  switch (ParseEmbeddedScript(executable, image, options)) {
+    case EmbeddedScript::Found: break;
+    case EmbeddedScript::Damaged:
+      return Fail(input, "the appended script is damaged (its trailer or its check does not hold)");
+    default:
+      if (!ImportLegacyScript(executable, image, error)) return Fail(input, error);
+  }
   if (OutputWouldDestroy(output, {input})) return 1;
   if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
   return 0;

@@ -8,9 +8,9 @@
 struct FarBytes {
   uint16_t segment;
   uint16_t offset;
-  bool null;
+  bool valid;  // false (as in FarBytes{}): the run lies outside memory
 
-  bool IsNull() const { return null; }
+  bool IsNull() const { return !valid; }
   uint8_t Get(uint16_t i) const {
     Select();
     return At()[i];

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
+#include "environment/master_environment.h"
 #include "tests/commands/run_images.h"
 #include "tests/commands/search_platform.h"
 
@@ -58,6 +60,25 @@ TEST(LaunchProgram, ChoosesTheWayAndHandsOverTheLine) {
     EXPECT_EQ(dos.standardOutput, std::string(c.level) + "\r\n") << c.line;
     EXPECT_EQ(dos.vectorExchanges, 2) << c.line;
   }
+}
+
+// A 2Eh vector into the ROM BIOS area is no hook, whatever byte it points
+// at: the line goes through COMSPEC.
+TEST(LaunchProgram, AVectorIntoTheRomIsNoHook) {
+  struct RomPlatform : FakePlatform {
+    uint8_t rom[1] = {0xFE};
+    FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) override {
+      if (segment >= 0xF000) return FarBytes{rom};
+      return FakePlatform::Memory(segment, offset, length);
+    }
+  };
+  RomPlatform dos;
+  dos.vector2E = FarAddress{0xF000, 0x1060};
+  ImageBytes image;
+  RunLine(image, "CLS", true);
+  dos.Run(image.End().bytes);
+  EXPECT_EQ(dos.executed, (std::vector<std::string>{"C:\\COMMAND.COM", "/C CLS "}));
+  EXPECT_TRUE(dos.residentLines.empty());
 }
 
 TEST(RunCommand, TheLineIsCutTo79CharactersBeforeItIsSplit) {
@@ -163,3 +184,33 @@ TEST(RunCommand, AnyLineAndAnyPathAreSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resident interpreter that sets a variable the way DOS's own SET does:
+// straight into the master block, behind the runtime's back.
+struct SettingInterpreter : FakePlatform {
+  void CallResidentInterpreter(const uint8_t* line) override {
+    FakePlatform::CallResidentInterpreter(line);
+    uint8_t* block = Memory(MasterSegment, 0, MasterSize).bytes;
+    uint16_t end = 0;
+    while (block[end] != 0)
+      end = static_cast<uint16_t>(end + std::strlen(reinterpret_cast<char*>(block + end)) + 1);
+    std::memcpy(block + end, "Z=resident\0", 12);
+  }
+};
+
+}  // namespace
+
+// What a program or the resident interpreter did to the master block is
+// seen by the next lookup and the next Set.
+TEST(LaunchProgram, ChangesToTheMasterBlockDuringALaunchAreSeen) {
+  SettingInterpreter dos;
+  dos.vector2E = kHook;
+  ImageBytes image;
+  image.Byte(0x0E).Text("A=1").Echo("[%Z%]");
+  RunLine(image, "SET Z=resident", true);
+  image.Echo("[%Z%]").Byte(0x0E).Text("Z=").Echo("[%Z%]");
+  dos.RunImage(image.End().bytes);
+  EXPECT_EQ(dos.standardOutput, "[]\r\n[resident]\r\n[]\r\n");
+}

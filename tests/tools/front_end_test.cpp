@@ -272,7 +272,8 @@ TEST_F(FrontEnd, HelpAndVersion) {
       {{"--help"}, "batrun run [--trace] IMAGE"},
       {{"help"}, "Exit codes:\n  0 "},
       {{"help"}, "  255 "},
-      {{"help", "pack"}, "usage: batrun pack [--line-end lf] IMAGE|SOURCE.bsa -o PROGRAM\n"},
+      {{"help", "pack"},
+       "usage: batrun pack [--line-end lf] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM\n"},
       {{"asm", "--help"}, "usage: batrun asm SOURCE.bsa -o IMAGE\n"},
   };
   for (const auto& c : cases) {
@@ -368,6 +369,31 @@ TEST_F(FrontEnd, ImportReadsTheScriptOutOfADosExecutable) {
   EXPECT_EQ(Read("old.img"), script);
   r = Batrun({"run", "old.img", "a", "b", "c", "d"});
   EXPECT_EQ(r.out.substr(0, 10), "Hello d!\r\n");
+}
+
+// pack --target dos writes an MZ executable that import reads back; a
+// batrun built without the DOS toolchain says so in one line instead.
+TEST_F(FrontEnd, PackForDosRoundTripsThroughImport) {
+  Write("params.img", ParameterImage());
+  ProgramResult r = Batrun({"pack", "--target", "dos", "params.img", "-o", "PARAMS.EXE"});
+  if (r.exitCode != 0) {
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(OneLineNaming(r, "no DOS runtime")) << r.err;
+    EXPECT_FALSE(fs::exists(Path("PARAMS.EXE")));
+    return;
+  }
+  std::vector<uint8_t> exe = Read("PARAMS.EXE");
+  ASSERT_GT(exe.size(), 0x20u);
+  EXPECT_EQ(exe[0], 'M');
+  EXPECT_EQ(exe[1], 'Z');
+  // DOS loads the header's load module only; the script stays in the file.
+  uint32_t pages = static_cast<uint32_t>(exe[4] | exe[5] << 8);
+  uint32_t last = static_cast<uint32_t>(exe[2] | exe[3] << 8);
+  EXPECT_LT((pages - 1) * 512 + last, exe.size() - ParameterImage().size());
+  r = Batrun({"import", "PARAMS.EXE", "-o", "back.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("back.img"), ParameterImage());
+  EXPECT_EQ(Batrun({"pack", "params.img", "-o", "x", "--target", "vms"}).exitCode, 2);
 }
 
 TEST_F(FrontEnd, ImportRefusesWhatIsNotTheLayout) {
