@@ -76,7 +76,7 @@ TEST(LaunchProgram, AVectorIntoTheRomIsNoHook) {
   dos.vector2E = FarAddress{0xF000, 0x1060};
   ImageBytes image;
   RunLine(image, "CLS", true);
-  dos.Run(image.End().bytes);
+  dos.RunImage(image.End().bytes);
   EXPECT_EQ(dos.executed, (std::vector<std::string>{"C:\\COMMAND.COM", "/C CLS "}));
   EXPECT_TRUE(dos.residentLines.empty());
 }
