@@ -14,8 +14,8 @@ constexpr uint16_t kMaxCommandTail = 126;
 
 bool ResidentHookPresent() {
   FarAddress hook = Dos().GetInterruptVector(kResidentInterpreterVector);
-  const uint8_t* first = Dos().Memory(hook.segment, hook.offset, 1);
-  return first != nullptr && *first != kIretInstruction;
+  FarBytes first = Dos().Memory(hook.segment, hook.offset, 1);
+  return !first.IsNull() && first.Get(0) != kIretInstruction;
 }
 
 // Program execution, then the exit-code word. A start that fails stores the

@@ -38,7 +38,7 @@ bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttr
     result.Assign(fileName);
     return true;
   }
-  uint8_t separator = Holds(directoryList, ';') ? ';' : ':';
+  uint8_t separator = Holds(directoryList, ';') || !Dos().Rules().colonSeparatedLists ? ';' : ':';
   uint16_t start = 0;
   while (start < directoryList.length) {
     uint16_t end = EntryEnd(directoryList, start, separator);

@@ -13,10 +13,10 @@ constexpr uint16_t kFoundPathCapacity = 79;
 // ("\" left out after an entry ending in ":" or "\"; an empty entry gives
 // "\" + `fileName`). A candidate qualifies when the query succeeds, it is
 // neither a directory nor a volume label, and its attributes hold every bit
-// of `requiredAttributes`. Entries are separated by ";"; a list without ";"
-// (a host-style list) is separated by ":", except a ":" that ends a lone
-// drive letter. Returns the first qualifying candidate as built, or false.
-// Candidates longer than the found path can hold are passed over: cut, they
-// would name another file.
+// of `requiredAttributes`. Entries are separated by ";"; where the target's
+// rules allow it, a list without ";" (a host-style list) is separated by ":",
+// except a ":" that ends a lone drive letter. Returns the first qualifying candidate as built, or
+// false. Candidates longer than the found path can hold are passed over: cut, they would name
+// another file.
 bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
                 CountedString<kFoundPathCapacity>& result);

@@ -18,8 +18,8 @@ struct Extension {
 };
 
 // Every directory is searched for the first extension before any is searched
-// for the next. Host programs carry no extension: the bare name comes last and
-// counts only when the host may execute it.
+// for the next. Where programs may carry no extension (the host's), the bare
+// name comes last and counts only when the platform may execute it.
 constexpr Extension kExtensions[] = {
     {".COM", 0},
     {".EXE", 0},
@@ -28,6 +28,7 @@ constexpr Extension kExtensions[] = {
 
 bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
   for (const Extension& extension : kExtensions) {
+    if (extension.text[0] == '\0' && !Dos().Rules().bareProgramNames) break;
     CountedString<255> path;
     LookupEnvironment(LiteralText("PATH"), path);
     CountedString<127> name;

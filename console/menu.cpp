@@ -98,6 +98,6 @@ void Menu(Activation& a) {
 
   ScriptOffset at = firstItem;
   for (uint8_t n = 0; n < key - (kFirstKey - 1); ++n)
-    at = static_cast<ScriptOffset>(at + ScriptImage[static_cast<uint16_t>(at + 1)] + 4);
+    at = static_cast<ScriptOffset>(at + ImageByte(static_cast<uint16_t>(at + 1)) + 4);
   a.pc = ImageWord(static_cast<uint16_t>(at - 2));
 }

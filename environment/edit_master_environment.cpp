@@ -14,20 +14,20 @@ constexpr uint16_t kKeyLimit = 80;
 constexpr uint16_t kRoomMargin = 32;
 
 struct Block {
-  uint8_t* bytes;  // nullptr: there is no master environment to edit
+  FarBytes bytes;  // null: there is no master environment to edit
   uint16_t size;
 };
 
 // Environment blocks hold at most 32,768 bytes, so indexes stay below 32768
 // (and agree with what LookupEnvironment reads) whatever the size word says.
 Block MasterBlock() {
-  if (MasterSegment == kNoMasterSegment) return Block{nullptr, 0};
+  if (MasterSegment == kNoMasterSegment) return Block{FarBytes{}, 0};
   uint16_t size = MasterSize < kMaxEnvironmentBlock ? MasterSize : kMaxEnvironmentBlock;
   return Block{Dos().Memory(MasterSegment, 0, size), size};
 }
 
 // The index just past the NUL that ends the entry at `i`; past the block's
-// size when the entry does not end inside it. memchr: the walks over the
+// size when the entry does not end inside it. One byte search: the walks over the
 // entries are much of what every assignment costs.
 uint32_t PastEntry(const Block& block, uint32_t i) {
   return static_cast<uint32_t>(
@@ -45,11 +45,12 @@ MasterSearch FindEntry(const Block& block, const uint8_t* key, uint16_t keyLengt
   // A key holding a NUL would have to match across an entry's end: never.
   bool mayMatch = keyLength == 0 || memchr(key, 0, keyLength) == nullptr;
   uint32_t i = 0;
-  while (i < block.size && block.bytes[i] != 0) {
+  while (i < block.size && block.bytes.Get(static_cast<uint16_t>(i)) != 0) {
     uint32_t start = i;
-    bool matches = mayMatch && !result.found && block.size - start >= keyLength &&
-                   (keyLength == 0 || (block.bytes[start] == key[0] &&
-                                       memcmp(block.bytes + start, key, keyLength) == 0));
+    bool matches =
+        mayMatch && !result.found && block.size - start >= keyLength &&
+        (keyLength == 0 || (block.bytes.Get(static_cast<uint16_t>(start)) == key[0] &&
+                            block.bytes.Matches(static_cast<uint16_t>(start), key, keyLength)));
     i = PastEntry(block, i);
     if (i > block.size) {  // the entry runs off the block
       if (listEnd != nullptr) *listEnd = block.size;
@@ -68,28 +69,28 @@ MasterSearch FindEntry(const Block& block, const uint8_t* key, uint16_t keyLengt
 // end inside the block.
 uint16_t EndOfList(const Block& block) {
   uint32_t i = 0;
-  while (i < block.size && block.bytes[i] != 0) i = PastEntry(block, i);
+  while (i < block.size && block.bytes.Get(static_cast<uint16_t>(i)) != 0) i = PastEntry(block, i);
   return static_cast<uint16_t>(i > block.size ? block.size : i);
 }
 
 void RemoveEntry(const Block& block, const MasterSearch& entry) {
   // An overlapping move down; the last bytes keep their old contents.
-  // memmove: these moves are the cost of every assignment in a loop.
-  memmove(block.bytes + entry.entryStart, block.bytes + entry.entryEnd,
-          static_cast<size_t>(block.size - entry.entryEnd));
+  // One move: these moves are the cost of every assignment in a loop.
+  block.bytes.Move(entry.entryStart, entry.entryEnd,
+                   static_cast<uint16_t>(block.size - entry.entryEnd));
 }
 
 }  // namespace
 
 MasterSearch FindMasterVariable(ByteView key) {
   Block block = MasterBlock();
-  if (block.bytes == nullptr) return MasterSearch{false, 0, 0};
+  if (block.bytes.IsNull()) return MasterSearch{false, 0, 0};
   return FindEntry(block, key.data, key.length < kKeyLimit ? key.length : kKeyLimit);
 }
 
 bool SetMasterVariable(ByteView text) {
   Block block = MasterBlock();
-  if (block.bytes == nullptr) return false;
+  if (block.bytes.IsNull()) return false;
 
   CountedString<255> copy;
   copy.Assign(text);
@@ -115,10 +116,10 @@ bool SetMasterVariable(ByteView text) {
     // and the insertion's move up cancel from the end of the list on, so
     // only the entries after the old one move. The bytes come out the same.
     uint16_t end = static_cast<uint16_t>(endBefore - copy.length - 1);
-    memmove(block.bytes + found.entryStart, block.bytes + found.entryEnd,
-            endBefore - found.entryEnd);
-    for (uint16_t i = 0; i < copy.length; ++i) block.bytes[end + i] = copy.text[i];
-    block.bytes[end + copy.length] = 0;
+    block.bytes.Move(found.entryStart, found.entryEnd,
+                     static_cast<uint16_t>(endBefore - found.entryEnd));
+    block.bytes.CopyIn(end, copy.text, copy.length);
+    block.bytes.Put(static_cast<uint16_t>(end + copy.length), 0);
     return true;
   }
   if (found.found) RemoveEntry(block, found);
@@ -140,8 +141,9 @@ bool SetMasterVariable(ByteView text) {
   if (needed > static_cast<uint32_t>(block.size - end - 1)) return false;
 
   // Push the rest of the block up; bytes pushed past its end are lost.
-  memmove(block.bytes + end + needed, block.bytes + end, block.size - end - needed);
-  for (uint16_t i = 0; i < copy.length; ++i) block.bytes[end + i] = copy.text[i];
-  block.bytes[end + copy.length] = 0;
+  block.bytes.Move(static_cast<uint16_t>(end + needed), end,
+                   static_cast<uint16_t>(block.size - end - needed));
+  block.bytes.CopyIn(end, copy.text, copy.length);
+  block.bytes.Put(static_cast<uint16_t>(end + copy.length), 0);
   return true;
 }

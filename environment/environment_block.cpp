@@ -5,17 +5,18 @@
 #include "platform/dos_platform.h"
 
 uint8_t ReadMemoryByte(uint16_t segment, uint16_t offset) {
-  const uint8_t* at = Dos().Memory(segment, offset, 1);
-  return at != nullptr ? at[0] : 0;
+  FarBytes at = Dos().Memory(segment, offset, 1);
+  return at.IsNull() ? 0 : at.Get(0);
 }
 
 uint16_t ReadMemoryWord(uint16_t segment, uint16_t offset) {
-  const uint8_t* at = Dos().Memory(segment, offset, 2);
-  return at != nullptr ? LoadWord(at) : 0;
+  FarBytes at = Dos().Memory(segment, offset, 2);
+  return at.IsNull() ? 0 : at.Word(0);
 }
 
 void WriteMemoryWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  if (uint8_t* at = Dos().Memory(segment, offset, 2)) StoreWord(at, value);
+  FarBytes at = Dos().Memory(segment, offset, 2);
+  if (!at.IsNull()) at.PutWord(0, value);
 }
 
 EnvironmentBlock EnvironmentBlockAt(uint16_t segment) {
@@ -23,8 +24,8 @@ EnvironmentBlock EnvironmentBlockAt(uint16_t segment) {
       static_cast<uint32_t>(ReadMemoryWord(static_cast<uint16_t>(segment - 1), kMcbParagraphs)) *
       kParagraphBytes;
   if (size > kMaxEnvironmentBlock) size = kMaxEnvironmentBlock;
-  uint8_t* bytes = Dos().Memory(segment, 0, static_cast<uint16_t>(size));
-  if (bytes == nullptr || size == 0) return EnvironmentBlock{nullptr, 0};
+  FarBytes bytes = Dos().Memory(segment, 0, static_cast<uint16_t>(size));
+  if (bytes.IsNull() || size == 0) return EnvironmentBlock{FarBytes{}, 0};
   return EnvironmentBlock{bytes, static_cast<uint16_t>(size)};
 }
 

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+#include "platform/far_memory.h"
+
 struct EnvironmentBlock {
-  uint8_t* bytes;  // nullptr when the block lies outside memory
+  FarBytes bytes;  // null when the block lies outside memory
   uint16_t size;
 };
 

@@ -6,11 +6,26 @@
 
 #include <cstdint>
 
+#include "platform/far_memory.h"
+
 // The index of the NUL that ends the entry starting at `start`; `size` when
 // the entry does not end inside the block.
 inline uint16_t EnvironmentEntryEnd(const uint8_t* block, uint16_t size, uint16_t start) {
   const void* nul = memchr(block + start, 0, size - start);
   return nul != nullptr ? static_cast<uint16_t>(static_cast<const uint8_t*>(nul) - block) : size;
+}
+
+// The same for a block in far memory (the core's blocks).
+inline uint16_t EnvironmentEntryEnd(const FarBytes& block, uint16_t size, uint16_t start) {
+  int32_t nul = block.Find(start, 0, static_cast<uint16_t>(size - start));
+  return nul >= 0 ? static_cast<uint16_t>(nul) : size;
+}
+
+inline uint8_t EnvironmentByte(const uint8_t* block, uint16_t i) {
+  return block[i];
+}
+inline uint8_t EnvironmentByte(const FarBytes& block, uint16_t i) {
+  return block.Get(i);
 }
 
 // Calls visit(start, end) for each entry from index 0 up to the empty entry;
@@ -19,10 +34,10 @@ inline uint16_t EnvironmentEntryEnd(const uint8_t* block, uint16_t size, uint16_
 // `visit` returns false. Returns where it stopped: the index of the empty
 // entry's NUL, `size` when the list does not end inside the block, or the
 // `end` of the entry whose visit stopped it.
-template <typename Visit>
-uint16_t WalkEnvironmentEntries(const uint8_t* block, uint16_t size, Visit visit) {
+template <typename Bytes, typename Visit>
+uint16_t WalkEnvironmentEntries(const Bytes& block, uint16_t size, Visit visit) {
   uint16_t i = 0;
-  while (i < size && block[i] != 0) {
+  while (i < size && EnvironmentByte(block, i) != 0) {
     uint16_t end = EnvironmentEntryEnd(block, size, i);
     if (!visit(i, end) || end >= size) return end;
     i = static_cast<uint16_t>(end + 1);

@@ -24,7 +24,7 @@ void LocateMasterEnvironment() {
   for (uint32_t steps = 0;; ++steps) {
     uint32_t next = static_cast<uint32_t>(m) + ReadMemoryWord(m, kMcbParagraphs) + 1;
     if (next > 0xFFFF || steps > 0xFFFF ||
-        Dos().Memory(static_cast<uint16_t>(next), 0, kParagraphBytes) == nullptr)
+        Dos().Memory(static_cast<uint16_t>(next), 0, kParagraphBytes).IsNull())
       return;
     m = static_cast<uint16_t>(next);
     uint16_t owner = ReadMemoryWord(m, kMcbOwner);

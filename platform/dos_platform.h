@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/far_memory.h"
 #include "runtime/counted_string.h"
 
 struct FarAddress {
@@ -78,6 +79,24 @@ struct DosTime {
   uint8_t hundredths;
 };
 
+// The rules of names and paths that differ between DOS and a POSIX host.
+struct TargetRules {
+  // Programs may carry no extension: after ".COM" and ".EXE" the path search
+  // tries the bare name, which counts only with kAttrHostExecutable.
+  bool bareProgramNames;
+  // A directory list without ";" is split at ":" (the PATH a host shell
+  // passes), except a ":" that ends a lone drive letter.
+  bool colonSeparatedLists;
+  // "/" separates directories as "\" does.
+  bool slashSeparates;
+  // ForFiles searches a mask whose full path would be cut at 67 characters
+  // as written instead (host paths run long; DOS paths never do).
+  bool longMaskAsWritten;
+};
+
+constexpr TargetRules kDosRules{false, false, false, false};
+constexpr TargetRules kHostRules{true, true, true, true};
+
 struct DosPlatform {
   virtual ~DosPlatform() = default;
 
@@ -106,12 +125,18 @@ struct DosPlatform {
   // the end of the key source). The handler does not return.
   virtual void SetBreakHandler(void (*handler)()) = 0;
 
+  // The lowest stack address at which an Activation may begin: below it the
+  // loop ends the program with run-time error 202. It leaves room under it
+  // for the deepest path one Activation takes through a handler.
+  virtual uintptr_t StackFloor() = 0;
+  virtual const TargetRules& Rules() = 0;
+
   // --- Conventional memory (int 21h 52h, 49h, the PSP)
   virtual FarAddress ListOfLists() = 0;
   virtual uint16_t OwnPspSegment() = 0;
-  // `length` bytes from segment:offset, or nullptr when any of them lies
-  // outside conventional memory.
-  virtual uint8_t* Memory(uint16_t segment, uint16_t offset, uint16_t length) = 0;
+  // `length` bytes from segment:offset; null when any of them lies outside
+  // conventional memory.
+  virtual FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) = 0;
   virtual uint16_t ReleaseBlock(uint16_t segment) = 0;  // DOS error code
   // A NAME (without "=") removed from the master block: a platform that keeps
   // variables outside the block (host ones that did not fit) drops it there

@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "console/console_services.h"
+#include "platform/stack_floor.h"
 #include "runtime/script_image.h"
 #include "runtime/startup.h"
 
 int FakePlatform::Run(const std::vector<uint8_t>& image) {
   Prepare(image);
+  stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   running = true;
   if (setjmp(exitPoint) == 0) RunScript();
   running = false;
@@ -65,8 +67,8 @@ void FakePlatform::InstructionBoundary() {
   }
 }
 
-uint8_t* FakePlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
-  return DosMemoryAt(memory, segment, offset, length);
+FarBytes FakePlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
+  return FarBytes{DosMemoryAt(memory, segment, offset, length)};
 }
 
 uint16_t FakePlatform::ReleaseBlock(uint16_t segment) {

@@ -45,8 +45,11 @@ struct FakePlatform : DosPlatform {
   std::string standardOutput;
   std::string standardError;
   int exitCode = -1;
+  // The target's rules; the host's unless a test asks for DOS's.
+  TargetRules rules = kHostRules;
   bool budgetExhausted = false;
   uint64_t steps = 0;
+  uintptr_t stackFloor = 0;  // set by Run
   uint32_t delayedMilliseconds = 0;
   std::vector<std::string> executed;       // program, then the tail, per Execute
   std::vector<std::string> residentLines;  // lines handed to the 2Eh hook
@@ -69,10 +72,12 @@ struct FakePlatform : DosPlatform {
   [[noreturn]] void Exit(uint8_t code) override;
   [[noreturn]] void RuntimeError(uint8_t code) override;
   void InstructionBoundary() override;
+  uintptr_t StackFloor() override { return stackFloor; }
+  const TargetRules& Rules() override { return rules; }
   void SetBreakHandler(void (*handler)()) override { breakHandler = handler; }
   FarAddress ListOfLists() override { return memory.listOfLists; }
   uint16_t OwnPspSegment() override { return memory.ownPsp; }
-  uint8_t* Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
+  FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
   uint16_t ReleaseBlock(uint16_t segment) override;
   void* AllocateHeapBlock(uint16_t size) override;
   void ReleaseHeapBlock(void* block, uint16_t size) override;

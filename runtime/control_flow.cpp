@@ -58,6 +58,6 @@ bool Condition(Activation& a) {
 void If(Activation& a) {
   bool negate = (a.opcode & kIfNegate) != 0;
   bool result = Condition(a) != negate;
-  uint8_t guardedLength = ScriptImage[a.pc];
+  uint8_t guardedLength = ImageByte(a.pc);
   a.pc = static_cast<uint16_t>(a.pc + (result ? 1 : 1 + guardedLength));
 }

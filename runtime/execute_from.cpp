@@ -7,13 +7,11 @@
 #include "runtime/operand_readers.h"
 #include "runtime/terminate.h"
 
-uint16_t ActivationDepth = 0;
-
 void End(Activation&) {}
 
 void ExecuteFrom(ScriptOffset start) {
-  if (ActivationDepth >= kMaxActivationDepth) RunTimeError(202);
-  ++ActivationDepth;
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < Dos().StackFloor())
+    RunTimeError(202);
   Activation a{start, 0, 0, false};
   for (;;) {
     Dos().InstructionBoundary();
@@ -23,7 +21,6 @@ void ExecuteFrom(ScriptOffset start) {
     RestoreOutput();
     if (a.opcode == 0x00 || a.returnFlag) break;
   }
-  --ActivationDepth;
 }
 
 void RestoreOutput() {

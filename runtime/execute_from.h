@@ -5,17 +5,12 @@
 
 #include "runtime/activation.h"
 
-// How deep Activations may nest (Call and ForFiles passes). A script that
-// calls itself without end stops here with runtime error 202 instead of
-// exhausting the host's stack.
-constexpr uint16_t kMaxActivationDepth = 1000;
-
 // Runs instructions from `start` in a new Activation until it meets End or
-// Return. Exit ends the program from inside instead.
+// Return. Exit ends the program from inside instead. Activations nest on the
+// stack (Call and ForFiles passes); one that would begin below the
+// platform's stack floor ends the program with run-time error 202 instead of
+// running out of stack.
 void ExecuteFrom(ScriptOffset start);
 
 // The after-instruction step: flush ScriptOutput and end a redirection.
 void RestoreOutput();
-
-// Activations alive now; reset by start-up.
-extern uint16_t ActivationDepth;

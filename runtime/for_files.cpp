@@ -10,9 +10,11 @@
 // the 127 characters a letter variable holds. (Cutting at the mask's 67
 // would hand the body a path that names no file once host names are long.)
 void JoinFoundPath(ByteView mask, ByteView name, CountedString<127>& result) {
+  bool slashSeparates = Dos().Rules().slashSeparates;
   uint16_t directoryLength = 0;
   for (uint16_t i = 0; i < mask.length; ++i)
-    if (mask.data[i] == '\\' || mask.data[i] == '/') directoryLength = static_cast<uint16_t>(i + 1);
+    if (mask.data[i] == '\\' || (slashSeparates && mask.data[i] == '/'))
+      directoryLength = static_cast<uint16_t>(i + 1);
   result.Assign(mask.data, directoryLength);
   result.Append(name);
 }
@@ -28,11 +30,16 @@ void ForFiles(Activation& a) {
   // changes directory changes neither the search nor the later paths.
   CountedString<255> searchMask;
   if (Dos().FullPath(mask.View(), searchMask)) {
-    // A full path longer than 67 characters would be cut into a pattern that
-    // matches other files ("*.TXT" becoming "*.T"). A DOS path never grows
-    // that long; on the host, where no instruction changes the current
-    // directory, the mask as written names the same files and is searched.
-    if (searchMask.length > 67) searchMask.Assign(mask.View());
+    // A full path longer than 67 characters is cut to 67. Where paths run
+    // long (the host's), cutting would make a pattern that matches other
+    // files ("*.TXT" becoming "*.T"); there, since no instruction changes the
+    // current directory, the mask as written names the same files.
+    if (searchMask.length > 67) {
+      if (Dos().Rules().longMaskAsWritten)
+        searchMask.Assign(mask.View());
+      else
+        searchMask.CutTo(67);
+    }
     FindState search{};
     uint16_t error = Dos().FindFirst(searchMask.View(), kAttrArchive, search);
     while (error == kDosOk) {

@@ -6,7 +6,8 @@
 #include "runtime/counted_string.h"
 
 // The mask's directory part, up to and including its last separator (`\`,
-// or `/` as the host's full paths have it), then the found name; cut to 127.
+// or `/` where the target's rules let it separate), then the found name; cut
+// to 127.
 void JoinFoundPath(ByteView mask, ByteView name, CountedString<127>& result);
 
 // Count's number conversion: leading spaces, an optional sign, then decimal

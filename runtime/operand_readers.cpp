@@ -4,7 +4,7 @@
 #include "variables/expand_text.h"
 
 uint8_t ReadScriptByte(Activation& a) {
-  return ScriptImage[a.pc++];
+  return ImageByte(a.pc++);
 }
 
 uint16_t ReadScriptWord(Activation& a) {
@@ -15,9 +15,9 @@ uint16_t ReadScriptWord(Activation& a) {
 
 void ReadScriptRawText(Activation& a, uint8_t capacity, CountedString<127>& result) {
   if (capacity > 127) capacity = 127;
-  uint8_t stored = ScriptImage[a.pc++];
+  uint8_t stored = ImageByte(a.pc++);
   uint8_t kept = stored < capacity ? stored : capacity;
-  for (uint8_t i = 0; i < kept; ++i) result.text[i] = ScriptImage[static_cast<uint16_t>(a.pc + i)];
+  for (uint8_t i = 0; i < kept; ++i) result.text[i] = ImageByte(static_cast<uint16_t>(a.pc + i));
   result.length = kept;
   a.pc = static_cast<uint16_t>(a.pc + stored);
 }

@@ -1,7 +1,9 @@
 #include "runtime/script_image.h"
 
-uint8_t ScriptImage[kScriptImageSize];
 bool UseShellAlways = false;
+
+#if !defined(BATRUN_DOS)
+uint8_t ScriptImage[kScriptImageSize];
 
 namespace {
 // Static storage starts zeroed, so the first load leaves the bytes past the
@@ -16,3 +18,4 @@ void LoadScriptImage(const uint8_t* bytes, uint32_t length) {
     for (uint32_t i = length; i < kScriptImageSize; ++i) ScriptImage[i] = 0;
   imageLoadedBefore = true;
 }
+#endif

@@ -24,16 +24,18 @@ bool IsArgumentSeparator(uint8_t c) {
 void ReadProgramPath(CountedString<127>& path) {
   path.Clear();
   EnvironmentBlock block = OwnEnvironmentBlock();
-  if (block.bytes == nullptr) return;
+  if (block.bytes.IsNull()) return;
   uint16_t i = EndOfEntries(block);
   i = static_cast<uint16_t>(i + 1);  // past the empty entry's NUL
   if (i + 2 > block.size) return;
-  uint16_t count = LoadWord(block.bytes + i);
+  uint16_t count = block.bytes.Word(i);
   if (count == 0) return;
   i = static_cast<uint16_t>(i + 2);
   uint16_t start = i;
-  while (i < block.size && block.bytes[i] != 0) ++i;
-  path.Assign(block.bytes + start, i - start);
+  while (i < block.size && block.bytes.Get(i) != 0) ++i;
+  uint16_t length = static_cast<uint16_t>(i - start < 127 ? i - start : 127);
+  block.bytes.CopyOut(start, path.text, length);
+  path.length = static_cast<uint8_t>(length);
 }
 
 void StoreArguments() {
@@ -68,13 +70,13 @@ void StartUp() {
   // 1. Console text goes through the BIOS: the console services here never
   //    write video memory, so there is nothing to switch.
   // 2. ScriptImage already holds the embedded script.
-  UseShellAlways = ScriptImage[0] != 0;  // 3.
-  EmptyParameterSlots();                 // 4.
-  StoreArguments();                      // 5. before step 6 releases the path
-  LocateMasterEnvironment();             // 6.
-  EmptyLetterVariables();                // 7.
-  AttachScriptOutput(kStandardOutput);   // 8.
-  AttachStandardInput();                 // 9.
+  UseShellAlways = ImageByte(0) != 0;   // 3.
+  EmptyParameterSlots();                // 4.
+  StoreArguments();                     // 5. before step 6 releases the path
+  LocateMasterEnvironment();            // 6.
+  EmptyLetterVariables();               // 7.
+  AttachScriptOutput(kStandardOutput);  // 8.
+  AttachStandardInput();                // 9.
 }
 
 void RunScript() {
@@ -85,7 +87,6 @@ void RunScript() {
 }
 
 void ResetRuntimeState() {
-  ActivationDepth = 0;
   UseShellAlways = false;
   ResetVariableStore();
   ResetMasterEnvironment();

@@ -1,5 +1,3 @@
-#include <string.h>
-
 #include "environment/environment_block.h"
 #include "environment/environment_entries.h"
 #include "variables/expand_text.h"
@@ -15,9 +13,11 @@ void LookupEnvironment(ByteView name, CountedString<255>& value) {
   EnvironmentBlock block = OwnEnvironmentBlock();
   WalkEnvironmentEntries(block.bytes, block.size, [&](uint16_t start, uint16_t end) {
     uint16_t entryLength = static_cast<uint16_t>(end - start);
-    if (entryLength < key.length || memcmp(block.bytes + start, key.text, key.length) != 0)
-      return true;
-    value.Assign(block.bytes + start + key.length, entryLength - key.length);
+    if (entryLength < key.length || !block.bytes.Matches(start, key.text, key.length)) return true;
+    uint16_t length = static_cast<uint16_t>(entryLength - key.length);
+    if (length > 255) length = 255;
+    block.bytes.CopyOut(static_cast<uint16_t>(start + key.length), value.text, length);
+    value.length = static_cast<uint8_t>(length);
     return false;
   });
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/host/environment_export.h"
+#include "platform/stack_floor.h"
 
 extern char** environ;
 
@@ -29,6 +30,8 @@ uint16_t EnvironmentRoom() {
 HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
                            const std::string& programPath)
     : arguments(arguments) {
+  // The platform is made near the bottom of the stack, before the script runs.
+  stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
     entries.emplace_back(*entry);
@@ -72,8 +75,8 @@ void HostPlatform::InstructionBoundary() {
   }
 }
 
-uint8_t* HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
-  return DosMemoryAt(memory, segment, offset, length);
+FarBytes HostPlatform::Memory(uint16_t segment, uint16_t offset, uint16_t length) {
+  return FarBytes{DosMemoryAt(memory, segment, offset, length)};
 }
 
 uint16_t HostPlatform::ReleaseBlock(uint16_t segment) {

@@ -24,10 +24,12 @@ struct HostPlatform : DosPlatform {
   [[noreturn]] void Exit(uint8_t code) override;
   [[noreturn]] void RuntimeError(uint8_t code) override;
   void InstructionBoundary() override;
+  uintptr_t StackFloor() override { return stackFloor; }
+  const TargetRules& Rules() override { return kHostRules; }
   void SetBreakHandler(void (*handler)()) override { breakHandler = handler; }
   FarAddress ListOfLists() override { return memory.listOfLists; }
   uint16_t OwnPspSegment() override { return memory.ownPsp; }
-  uint8_t* Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
+  FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
   uint16_t ReleaseBlock(uint16_t segment) override;
   void MasterVariableRemoved(ByteView name) override;
   void* AllocateHeapBlock(uint16_t size) override;
@@ -102,6 +104,7 @@ struct HostPlatform : DosPlatform {
   std::map<uint32_t, DosSearch> searches;  // FindState::handle -> its search
   uint32_t lastSearch = 0;
   void (*breakHandler)() = nullptr;
+  uintptr_t stackFloor = 0;
 
  private:
   void InitialiseConsoleBackEnd();  // console_back_end.cpp

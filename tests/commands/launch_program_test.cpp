@@ -110,6 +110,7 @@ TEST(RunCommand, ComSearchOfEveryDirectoryPrecedesExeAndBareNames) {
     std::map<std::string, uint16_t> files;
     const char* line;
     std::vector<std::string> executed;
+    TargetRules rules = kHostRules;
   };
   const uint16_t x = kAttrArchive | kAttrHostExecutable;
   const ResolveCase cases[] = {
@@ -119,11 +120,14 @@ TEST(RunCommand, ComSearchOfEveryDirectoryPrecedesExeAndBareNames) {
       {{{"D1\\EDIT.EXE", kAttrArchive}, {"EDIT", x}}, "EDIT", {"D1\\EDIT.EXE", ""}},
       {{{"D2\\tool", x}, {"D1\\tool", kAttrArchive}}, "tool -v", {"D2\\tool", "-v"}},
       {{{"D1\\plain", kAttrArchive}}, "plain", {}},
+      // DOS programs always carry their extension: no bare-name candidate.
+      {{{"D2\\tool", x}}, "tool -v", {}, kDosRules},
   };
   for (const ResolveCase& c : cases) {
     SearchPlatform dos;
     dos.environment = {"PATH=D1;D2", "COMSPEC=C:\\COMMAND.COM"};
     dos.files = c.files;
+    dos.rules = c.rules;
     ImageBytes image;
     RunLine(image, c.line);
     dos.Run(image.End().bytes);

@@ -9,6 +9,7 @@ namespace {
 struct CandidateCase {
   const char* list;
   std::vector<std::string> candidates;
+  TargetRules rules = kHostRules;
 };
 
 TEST(PathSearch, BuildsCandidatesFromEveryEntryInOrder) {
@@ -24,9 +25,12 @@ TEST(PathSearch, BuildsCandidatesFromEveryEntryInOrder) {
       {"/bin:C:\\X:a:/y:", {"N.COM", "/bin\\N.COM", "C:\\X\\N.COM", "a:/y\\N.COM"}},
       // With a ';' present, ':' separates nothing.
       {"/a:/b;/c", {"N.COM", "/a:/b\\N.COM", "/c\\N.COM"}},
+      // On DOS only ';' separates.
+      {"C:\\A:B", {"N.COM", "C:\\A:B\\N.COM"}, kDosRules},
   };
   for (const CandidateCase& c : cases) {
     SearchPlatform dos;
+    dos.rules = c.rules;
     SetPlatform(&dos);
     CountedString<kFoundPathCapacity> result;
     EXPECT_FALSE(PathSearch(View("N.COM"), View(c.list), 0, result));

@@ -2,7 +2,7 @@
 # Ctrl-C in a key wait and in a Wait ends the program with exit code 255 and
 # "^C" at the cursor; SIGTERM ends it too, and so do Exit and a runtime
 # error. Each time the terminal's settings are the same afterwards.
-source "$(dirname "$0")/console_tmux.bash"
+source "$(dirname "$0")/lib/tmux.bash" "$1"
 assemble wait_key <<'BSA'
     Pause "waiting"
     Echo "not reached"
@@ -27,17 +27,17 @@ start_shell
 
 run_in_pane "$batrun run $work/wait_key.img"
 wait_for 'waiting'
-tmux -L "$socket" send-keys -t t C-c
+keys C-c
 [ "$(wait_for_exit)" = 255 ] || fail "Ctrl-C in a key wait: exit code $(cat "$work/rc")"
 pane | grep -q 'waiting^C' || fail "no ^C after the prompt"
 pane | grep -q 'not reached' && fail "the script went on"
 expect_terminal_restored
 
-tmux -L "$socket" send-keys -t t clear Enter
+keys clear Enter
 run_in_pane "$batrun run $work/delay.img"
 wait_for 'sleeping'
 sleep 0.3
-tmux -L "$socket" send-keys -t t C-c
+keys C-c
 [ "$(wait_for_exit)" = 255 ] || fail "Ctrl-C in a Wait: exit code $(cat "$work/rc")"
 expect_terminal_restored
 

@@ -3,7 +3,7 @@
 # minute change while a key wait goes on. The time is set with faketime,
 # running from 12:34:55, on the dynamically linked build (faketime's library
 # is preloaded, which a static program does not load).
-source "$(dirname "$0")/console_tmux.bash"
+source "$(dirname "$0")/lib/tmux.bash" "$1"
 dynamic=$(dirname "$batrun")/batrun_dynamic
 [ -x "$dynamic" ] || fail "no $dynamic"
 assemble clock <<'BSA'
@@ -23,7 +23,7 @@ tmux -L "$socket" capture-pane -p -e -t t | head -1 | grep -q $'\e\\[97m\e\\[41m
   fail "the clock is not white on red"
 wait_for '12:35$'
 pane | grep -q 'done' && fail "the minute ended the wait"
-tmux -L "$socket" send-keys -t t x
+keys x
 wait_for 'done'
 [ "$(wait_for_exit)" = 0 ] || fail "exit code $(cat "$work/rc")"
 expect_terminal_restored

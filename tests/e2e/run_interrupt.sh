@@ -2,7 +2,7 @@
 # Ctrl-C while a program runs ends the program, not the script: batrun
 # ignores it while it waits, the child ends as by Ctrl-C (error level at
 # least 0100h), and the script goes on in its own terminal mode.
-source "$(dirname "$0")/console_tmux.bash"
+source "$(dirname "$0")/lib/tmux.bash" "$1"
 assemble interrupt <<'BSA'
     Echo "started"
     Run "/bin/sleep 30"
@@ -13,16 +13,16 @@ assemble interrupt <<'BSA'
     End
 BSA
 start_shell
-tmux -L "$socket" send-keys -t t "cd $work && clear" Enter
+keys "cd $work && clear" Enter
 run_in_pane "$batrun run $work/interrupt.img"
 wait_for 'started'
 sleep 0.3
-tmux -L "$socket" send-keys -t t C-c
+keys C-c
 wait_for 'key?'
 pane | grep -q 'child interrupted' || fail "the error level was not that of Ctrl-C"
 pane | grep -q 'script goes on' || fail "the script did not go on"
 # One key, no Enter: the terminal is back in the run's mode.
-tmux -L "$socket" send-keys -t t x
+keys x
 wait_for 'got x'
 [ "$(wait_for_exit)" = 0 ] || fail "exit code $(cat "$work/rc")"
 expect_terminal_restored

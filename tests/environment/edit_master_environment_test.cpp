@@ -28,7 +28,7 @@ struct MasterBlockFixture {
   }
   ~MasterBlockFixture() { ResetMasterEnvironment(); }
 
-  uint8_t* Bytes() { return dos.Memory(kSegment, 0, 0x1000); }
+  uint8_t* Bytes() { return dos.Memory(kSegment, 0, 0x1000).bytes; }
 
   // The list up to and including the empty entry, '|' for each NUL.
   std::string List() {

@@ -32,7 +32,7 @@ struct Chain : ::testing::Test {
     WriteMemoryWord(segment, offset, value);
   }
   void Text(uint16_t segment, const std::string& bytes) {
-    std::memcpy(Dos().Memory(segment, 0, static_cast<uint16_t>(bytes.size())), bytes.data(),
+    std::memcpy(Dos().Memory(segment, 0, static_cast<uint16_t>(bytes.size())).bytes, bytes.data(),
                 bytes.size());
   }
   void Block(uint16_t control, uint8_t type, uint16_t owner, uint16_t paragraphs) {

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t blockSize = static_cast<uint16_t>((data[0] | data[1] << 8) % 700);
   data += 2;
   size -= 2;
-  uint8_t* memory = dos->Memory(kSegment, 0, static_cast<uint16_t>(blockSize + kSlack));
+  uint8_t* memory = dos->Memory(kSegment, 0, static_cast<uint16_t>(blockSize + kSlack)).bytes;
   std::memset(memory, 0, blockSize);
   std::memset(memory + blockSize, 0xA5, kSlack);
   size_t fill = size < blockSize ? size : blockSize;

@@ -114,7 +114,9 @@ TEST(Loop, NestingLimitEndsWithRuntimeError202) {
   dos.stepBudget = 1000000;
   EXPECT_EQ(dos.Run(ImageBytes().Byte(0x13).Word(1).bytes), 202);
   EXPECT_EQ(dos.standardError, "Runtime error 202\n");
-  EXPECT_EQ(dos.steps, 1000u);
+  // Bounded by stack room, the host still nests at least as deep as the
+  // 1,000 Activations it always allowed.
+  EXPECT_GE(dos.steps, 1000u);
 }
 
 }  // namespace

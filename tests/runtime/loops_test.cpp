@@ -61,17 +61,26 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 TEST(JoinFoundPath, KeepsTheMasksDirectoryPartAndCutsTo127) {
   struct Case {
+    TargetRules rules;
     std::string mask, name, joined;
   };
   const std::vector<Case> cases = {
-      {"C:\\DIR\\*.TXT", "A.TXT", "C:\\DIR\\A.TXT"},
-      {"/tmp/x/*.txt", "a.txt", "/tmp/x/a.txt"},
-      {"C:\\a/b\\c/*.*", "f", "C:\\a/b\\c/f"},
-      {"*.TXT", "A.TXT", "A.TXT"},
-      {"/" + std::string(60, 'd') + "/*", "name.txt", "/" + std::string(60, 'd') + "/name.txt"},
-      {"/" + std::string(120, 'd') + "/*", "name.txt", "/" + std::string(120, 'd') + "/name."},
+      {kHostRules, "C:\\DIR\\*.TXT", "A.TXT", "C:\\DIR\\A.TXT"},
+      {kHostRules, "/tmp/x/*.txt", "a.txt", "/tmp/x/a.txt"},
+      {kHostRules, "C:\\a/b\\c/*.*", "f", "C:\\a/b\\c/f"},
+      {kHostRules, "*.TXT", "A.TXT", "A.TXT"},
+      {kHostRules, "/" + std::string(60, 'd') + "/*", "name.txt",
+       "/" + std::string(60, 'd') + "/name.txt"},
+      {kHostRules, "/" + std::string(120, 'd') + "/*", "name.txt",
+       "/" + std::string(120, 'd') + "/name."},
+      // On DOS "/" is a switch character, not a separator.
+      {kDosRules, "C:\\a/b\\c/*.*", "F", "C:\\a/b\\F"},
+      {kDosRules, "A/*.*", "F", "F"},
   };
+  FakePlatform dos;
+  SetPlatform(&dos);
   for (const Case& c : cases) {
+    dos.rules = c.rules;
     CountedString<127> joined;
     JoinFoundPath(ByteView{reinterpret_cast<const uint8_t*>(c.mask.data()),
                            static_cast<uint16_t>(c.mask.size())},

@@ -1,9 +1,8 @@
 #!/bin/bash
 # A menu drawn on a real terminal, chosen by key.
-set -u
-source "$(dirname "$0")/lib/talk_tmux.bash"
+source "$(dirname "$0")/lib/tmux.bash" "$1"
 
-cat > "$WORK/menu.bsa" <<'BSA'
+cat > "$work/menu.bsa" <<'BSA'
         ClearScreen
         Menu 10 5 20 "Menu"
           "1 One" one
@@ -18,8 +17,8 @@ three:  Echo "chose 3"
         End
 BSA
 
-start "$BATRUN run menu.bsa"
-wait_for "Select:"
+start "$batrun run menu.bsa"
+wait_for_text "Select:"
 pad="         "
 expect_row 5 "$pad┌Menu──────────────┐"
 expect_row 6 "$pad│ 1 One            │"
@@ -31,8 +30,8 @@ keys 4 0 x F1
 sleep 0.3
 expect_row 10 "$pad│ Select:          │"
 keys 2
-wait_for "EXIT="
+wait_for_text "EXIT="
 expect_row 10 "$pad│ Select: 2        │"
 expect_row 13 "chose 2"
-screen | grep -qF "EXIT=0" || fail "exit code"
+pane | grep -qF "EXIT=0" || fail "exit code"
 echo PASS

@@ -1,10 +1,9 @@
 #!/bin/bash
 # Messages after a program's own output continue below it on the terminal,
 # in the colours the script chose before.
-set -u
-source "$(dirname "$0")/lib/talk_tmux.bash"
+source "$(dirname "$0")/lib/tmux.bash" "$1"
 
-cat > "$WORK/after.bsa" <<'BSA'
+cat > "$work/after.bsa" <<'BSA'
         ClearScreen
         Echo "before"
         Run shell "echo child one; echo child two"
@@ -14,13 +13,13 @@ cat > "$WORK/after.bsa" <<'BSA'
         Pause ""
 BSA
 
-start "$BATRUN run after.bsa"
-wait_for "Press any key..."
+start "$batrun run after.bsa"
+wait_for_text "Press any key..."
 expect_row 1 "before"
 expect_row 2 "child one"
 expect_row 3 "child two"
 expect_row 4 "after"
 expect_row 10 "                             placed"
 keys x
-wait_for "EXIT=0"
+wait_for_text "EXIT=0"
 echo PASS
