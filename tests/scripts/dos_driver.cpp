@@ -207,10 +207,9 @@ void PlanRun(const Script& s, fs::path drive, Run& run) {
     st.command = command;
     return st;
   };
-  if (x.keysGiven) {
-    WriteFile(hostSide / "KEYS", x.keys);
-    run.steps.push_back(step("C:\\B\\KEYS.EXE " + side + "\\KEYS"));
-  }
+  // Keys left in the buffer by an earlier run go in any case.
+  if (x.keysGiven) WriteFile(hostSide / "KEYS", x.keys);
+  run.steps.push_back(step("C:\\B\\KEYS.EXE" + (x.keysGiven ? " " + side + "\\KEYS" : "")));
   bool screen = x.console == "virtual" || !x.screenRows.empty();
   if (screen) run.steps.push_back(step("C:\\B\\SCREEN.EXE /C"));
   if (x.dosMemoryGoal) {
@@ -496,12 +495,19 @@ int Main(int argc, char** argv) {
       std::printf("cannot pack %s for DOS:\n%s", s.path.c_str(), log.c_str());
       return 1;
     }
-    for (int r = 0; r < s.x.dosRuns; ++r) {
-      Run run;
-      run.script = i;
-      run.number = ++number;
-      PlanRun(s, drive, run);
-      runs.push_back(run);
+  }
+  // Scripts that leave memory in use run after the others.
+  for (bool last : {false, true}) {
+    for (size_t i = 0; i < scripts.size(); ++i) {
+      const Script& s = scripts[i];
+      if (!s.x.hostOnly.empty() || s.x.dosLast != last) continue;
+      for (int r = 0; r < s.x.dosRuns; ++r) {
+        Run run;
+        run.script = i;
+        run.number = ++number;
+        PlanRun(s, drive, run);
+        runs.push_back(run);
+      }
     }
   }
 
