@@ -12,8 +12,14 @@ namespace {
 constexpr uint16_t kMaxProgramPath = 79;
 constexpr uint16_t kMaxCommandTail = 126;
 
+// The first segment of the ROM BIOS area. A vector that points there is the
+// machine's own default handler, not a resident interpreter's hook, whatever
+// its first byte (an emulator's, for one, is no IRET and runs nothing).
+constexpr uint16_t kRomBiosSegment = 0xF000;
+
 bool ResidentHookPresent() {
   FarAddress hook = Dos().GetInterruptVector(kResidentInterpreterVector);
+  if (hook.segment >= kRomBiosSegment) return false;
   FarBytes first = Dos().Memory(hook.segment, hook.offset, 1);
   return !first.IsNull() && first.Get(0) != kIretInstruction;
 }

@@ -41,15 +41,17 @@ bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
 
 }  // namespace
 
+constexpr uint8_t kLineCapacity = TextCapacity(kRun);
+
 void RunCommand(Activation& a) {
   CountedString<127> line;
-  ReadScriptText(a, 79, line);
+  ReadScriptText(a, kLineCapacity, line);
 
   uint16_t space = 0;
   while (space < line.length && line.text[space] != ' ') ++space;
-  CountedString<79> command;
+  CountedString<kLineCapacity> command;
   command.Assign(line.text, space);
-  CountedString<79> tail;
+  CountedString<kLineCapacity> tail;
   tail.Clear();
   if (space < line.length) tail.Assign(line.text + space + 1, line.length - space - 1);
 

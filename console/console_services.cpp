@@ -64,6 +64,10 @@ void SetConsoleWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) 
   MoveCursorTo(1, 1);
 }
 
+void SetWholeScreenWindow() {
+  SetConsoleWindow(1, 1, Dos().ScreenColumns(), Dos().ScreenRows());
+}
+
 void ClearConsoleWindow() {
   Dos().ScrollUp(static_cast<uint8_t>(TheWindow.left - 1), static_cast<uint8_t>(TheWindow.top - 1),
                  static_cast<uint8_t>(TheWindow.right - 1),

@@ -21,6 +21,8 @@ void InitialiseConsole();
 void ResetConsole();
 
 void SetConsoleWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
+// The window back to the whole screen, whatever its size.
+void SetWholeScreenWindow();
 void ClearConsoleWindow();
 void ClearToWindowEdge();
 void MoveCursorTo(uint8_t column, uint8_t row);

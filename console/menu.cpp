@@ -9,6 +9,7 @@
 #include "console/console_services.h"
 #include "console/fixed_messages.h"
 #include "console/script_output.h"
+#include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
 #include "runtime/script_image.h"
@@ -42,6 +43,14 @@ uint8_t LastKey(uint8_t count) {
   return static_cast<uint8_t>(last > 255 ? 255 : last);
 }
 
+uint8_t LabelLength(ScriptOffset item) {
+  return ImageByte(static_cast<ScriptOffset>(item + kMenuItemLabel));
+}
+
+ScriptOffset NextItem(ScriptOffset item) {
+  return static_cast<ScriptOffset>(item + MenuItemLength(LabelLength(item)));
+}
+
 }  // namespace
 
 void Menu(Activation& a) {
@@ -50,7 +59,7 @@ void Menu(Activation& a) {
   uint8_t count = ReadScriptByte(a);
   uint8_t width = ReadScriptByte(a);
   CountedString<127> text;
-  ReadScriptText(a, 127, text);
+  ReadScriptText(a, kInstructions[kMenu].operands[kMenuTitle].capacity, text);
   ScriptOffset firstItem = a.pc;
 
   SetConsoleWindow(column, row, Sum(column, static_cast<uint8_t>(width - 1)), Sum(row, count + 3));
@@ -62,18 +71,21 @@ void Menu(Activation& a) {
     MoveCursorTo(width, static_cast<uint8_t>(r));
     WriteScriptChar(kVertical);
   }
-  SetConsoleWindow(1, 1, 80, 25);
+  // The whole screen, not a fixed 80x25: on a larger screen a fixed window
+  // would keep later clears and cursor moves out of the rest of it.
+  SetWholeScreenWindow();
   MoveCursorTo(column, Sum(row, count + 3));
   WriteEdge(kBottomLeft, width, kBottomRight);
   MoveCursorTo(Sum(column, 1), row);
   WriteScriptText(text.View());
 
-  ++a.pc;  // item 1's reserved byte
   for (uint16_t i = 1; i <= count; ++i) {
-    ReadScriptText(a, 127, text);
+    ScriptOffset item = a.pc;
+    a.pc = static_cast<ScriptOffset>(item + kMenuItemLabel);
+    ReadScriptText(a, kMenuItem[1].capacity, text);
     MoveCursorTo(Sum(column, 2), Sum(row, i));
     WriteScriptText(text.View());
-    a.pc = static_cast<ScriptOffset>(a.pc + 3);  // the target and the next reserved byte
+    a.pc = NextItem(item);
   }
   MoveCursorTo(Sum(column, 2), Sum(row, count + 2));
   ByteView prompt = LiteralText(kSelectPrompt);
@@ -97,7 +109,6 @@ void Menu(Activation& a) {
   MoveCursorTo(1, Sum(row, count + 5));
 
   ScriptOffset at = firstItem;
-  for (uint8_t n = 0; n < key - (kFirstKey - 1); ++n)
-    at = static_cast<ScriptOffset>(at + ImageByte(static_cast<uint16_t>(at + 1)) + 4);
-  a.pc = ImageWord(static_cast<uint16_t>(at - 2));
+  for (uint8_t n = 1; n < key - (kFirstKey - 1); ++n) at = NextItem(at);
+  a.pc = ImageWord(static_cast<ScriptOffset>(at + MenuItemTarget(LabelLength(at))));
 }

@@ -2,6 +2,7 @@
 #include "console/clock.h"
 #include "console/fixed_messages.h"
 #include "console/script_output.h"
+#include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
 
@@ -12,7 +13,7 @@ constexpr uint8_t kBell = 0x07;
 
 void Echo(Activation& a) {
   CountedString<127> text;
-  ReadScriptText(a, 127, text);
+  ReadScriptText(a, TextCapacity(kEcho), text);
   RedirectOutput(text);
   WriteScriptText(text.View());
   if (text.length == 0 || text.text[0] != kEscape) WriteScriptLineEnd();
@@ -20,7 +21,7 @@ void Echo(Activation& a) {
 
 void Pause(Activation& a) {
   CountedString<127> text;
-  ReadScriptText(a, 127, text);
+  ReadScriptText(a, TextCapacity(kPause), text);
   RedirectOutput(text);
   if (text.length == 0) text.Assign(LiteralText(kDefaultPausePrompt));
   WriteScriptText(text.View());

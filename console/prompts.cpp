@@ -3,6 +3,7 @@
 #include "console/clock.h"
 #include "console/script_output.h"
 #include "console/standard_input.h"
+#include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
 #include "variables/variable_instructions.h"
@@ -10,9 +11,9 @@
 
 namespace {
 
-void WritePrompt(Activation& a) {
+void WritePrompt(Activation& a, Opcode code) {
   CountedString<127> prompt;
-  ReadScriptText(a, 127, prompt);
+  ReadScriptText(a, TextCapacity(code), prompt);
   WriteScriptText(prompt.View());
   // On a device the prompt is out already; a pipe gets it before the wait.
   FlushScriptOutput();
@@ -21,7 +22,7 @@ void WritePrompt(Activation& a) {
 }  // namespace
 
 void GetKey(Activation& a) {
-  WritePrompt(a);
+  WritePrompt(a, kGetKey);
   uint8_t key = ReadKeyWithClock();
   // The letter and the switch are read only once the key is in.
   uint8_t letter = ReadScriptByte(a);
@@ -33,7 +34,7 @@ void GetKey(Activation& a) {
 }
 
 void Input(Activation& a) {
-  WritePrompt(a);
+  WritePrompt(a, kInput);
   CountedString<127> answer;
   ReadInputLine(answer);
   uint8_t letter = ReadScriptByte(a);

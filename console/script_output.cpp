@@ -63,6 +63,7 @@ void AttachScriptOutput(uint16_t handle) {
   ScriptOutput.used = 0;
   DosResult info = Dos().DeviceInformation(handle);
   ScriptOutput.isDevice = info.error == kDosOk && (info.value & kDeviceInfoIsDevice) != 0;
+  ScriptOutput.lineFeedOnly = Dos().LineEndIsLineFeed(handle);
 }
 
 void AttachStandardOutputForAppending() {
@@ -108,7 +109,10 @@ void WriteScriptChar(uint8_t c) {
 
 void WriteScriptLineEnd() {
   static const uint8_t kLineEnd[2] = {'\r', '\n'};
-  WriteScriptText(ByteView{kLineEnd, 2});
+  if (ScriptOutput.lineFeedOnly)
+    WriteScriptText(ByteView{kLineEnd + 1, 1});
+  else
+    WriteScriptText(ByteView{kLineEnd, 2});
 }
 
 void WriteScriptLine(ByteView text) {

@@ -16,6 +16,7 @@ struct ScriptOutputStream {
   uint16_t handle;
   bool attached;
   bool isDevice;
+  bool lineFeedOnly;  // the platform writes line ends to this target as LF alone
   uint8_t used;
   uint8_t buffer[128];
 };

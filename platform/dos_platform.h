@@ -113,6 +113,12 @@ struct DosPlatform {
     return false;
   }
   virtual bool ArgumentsAreSplit() { return false; }
+  // Whether a line end written to `handle` is a line feed alone (a host
+  // setting for files and pipes) instead of a carriage return and line feed.
+  virtual bool LineEndIsLineFeed(uint16_t handle) {
+    (void)handle;
+    return false;
+  }
   // Ends the process with the code. Streams are the core's to flush first.
   [[noreturn]] virtual void Exit(uint8_t code) = 0;
   // "Runtime error N" on standard error, then the process ends with N.

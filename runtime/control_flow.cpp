@@ -35,18 +35,20 @@ bool FileExists(const CountedString<127>& pattern) {
 }
 
 bool Condition(Activation& a) {
-  switch (IfFormOf(a.opcode)) {
+  IfForm form = IfFormOf(a.opcode);
+  uint8_t capacity = IfCondition(form).operands[0].capacity;
+  switch (form) {
     case IfForm::ErrorLevel: return ReadScriptByte(a) <= a.errorLevel;
     case IfForm::Exists: {
       CountedString<127> pattern;
-      ReadScriptText(a, 127, pattern);
+      ReadScriptText(a, capacity, pattern);
       return FileExists(pattern);
     }
     case IfForm::Compare: {
       CountedString<127> first;
       CountedString<127> second;
-      ReadScriptText(a, 127, first);
-      ReadScriptText(a, 127, second);
+      ReadScriptText(a, capacity, first);
+      ReadScriptText(a, IfCondition(form).operands[1].capacity, second);
       return first.Equals(second.View());
     }
   }
@@ -56,7 +58,7 @@ bool Condition(Activation& a) {
 }  // namespace
 
 void If(Activation& a) {
-  bool negate = (a.opcode & kIfNegate) != 0;
+  bool negate = IfNegated(a.opcode);
   bool result = Condition(a) != negate;
   uint8_t guardedLength = ImageByte(a.pc);
   a.pc = static_cast<uint16_t>(a.pc + (result ? 1 : 1 + guardedLength));

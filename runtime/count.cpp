@@ -1,5 +1,6 @@
 // Count: a body run a given number of times. The loop's counter and limit
 // live in the image, beside the instruction.
+#include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/loops.h"
 #include "runtime/number_text.h"
@@ -34,17 +35,19 @@ uint16_t CountLimitOf(ByteView text) {
   return static_cast<uint16_t>(negative ? 0u - magnitude : magnitude);
 }
 
+constexpr uint8_t kCountTextCapacity = TextCapacity(kCount);
+
 void Count(Activation& a) {
-  CountedString<127> specification;
-  ReadScriptRawText(a, 5, specification);
+  CountedString<127> countText;
+  ReadScriptRawText(a, kCountTextCapacity, countText);
   ScriptOffset counterOffset = a.pc;
   uint16_t counter = ReadScriptWord(a);
   uint16_t limit = ReadScriptWord(a);
 
   if (counter == 0) {
-    CountedString<127> expanded = specification;
+    CountedString<127> expanded = countText;
     ExpandText(expanded);
-    expanded.CutTo(5);
+    expanded.CutTo(kCountTextCapacity);
     limit = CountLimitOf(expanded.View());
     StoreImageWord(static_cast<ScriptOffset>(counterOffset + 2), limit);
   }
@@ -60,7 +63,7 @@ void Count(Activation& a) {
     a.pc = ReadScriptWord(a);
   }
 
-  if (specification.length >= 3 && specification.text[0] == '%')
-    AssignVariable(specification.text[2], value.View());
+  if (countText.length >= 3 && countText.text[0] == '%')
+    AssignVariable(countText.text[2], value.View());
   StoreImageWord(counterOffset, counter);
 }

@@ -1,5 +1,6 @@
 // ForFiles: a body run once for every file that matches a mask.
 #include "platform/dos_platform.h"
+#include "runtime/encoding.h"
 #include "runtime/execute_from.h"
 #include "runtime/handlers.h"
 #include "runtime/loops.h"
@@ -7,7 +8,7 @@
 #include "variables/variable_store.h"
 
 // The found file's path: the mask's directory part, then the name, cut at
-// the 127 characters a letter variable holds. (Cutting at the mask's 67
+// the 127 characters a letter variable holds. (Cutting at the mask's capacity
 // would hand the body a path that names no file once host names are long.)
 void JoinFoundPath(ByteView mask, ByteView name, CountedString<127>& result) {
   bool slashSeparates = Dos().Rules().slashSeparates;
@@ -19,26 +20,28 @@ void JoinFoundPath(ByteView mask, ByteView name, CountedString<127>& result) {
   result.Append(name);
 }
 
+constexpr uint8_t kMaskCapacity = TextCapacity(kForFiles);
+
 void ForFiles(Activation& a) {
   ScriptOffset exitAddress = ReadScriptWord(a);
   uint8_t letter = ReadScriptByte(a);
   CountedString<127> mask;
-  ReadScriptText(a, 67, mask);
+  ReadScriptText(a, kMaskCapacity, mask);
   ScriptOffset body = a.pc;
 
   // The mask is made absolute before the search begins, so a body that
   // changes directory changes neither the search nor the later paths.
   CountedString<255> searchMask;
   if (Dos().FullPath(mask.View(), searchMask)) {
-    // A full path longer than 67 characters is cut to 67. Where paths run
-    // long (the host's), cutting would make a pattern that matches other
-    // files ("*.TXT" becoming "*.T"); there, since no instruction changes the
-    // current directory, the mask as written names the same files.
-    if (searchMask.length > 67) {
+    // A full path longer than the mask holds is cut to that length. Where
+    // paths run long (the host's), cutting would make a pattern that matches
+    // other files ("*.TXT" becoming "*.T"); there, since no instruction
+    // changes the current directory, the mask as written names the same files.
+    if (searchMask.length > kMaskCapacity) {
       if (Dos().Rules().longMaskAsWritten)
         searchMask.Assign(mask.View());
       else
-        searchMask.CutTo(67);
+        searchMask.CutTo(kMaskCapacity);
     }
     FindState search{};
     uint16_t error = Dos().FindFirst(searchMask.View(), kAttrArchive, search);

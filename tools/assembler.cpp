@@ -1,5 +1,6 @@
 // The assembler: .bsa source, one statement a line, into an image. Every
-// instruction's name and operand layout comes from kInstructions; the only
+// instruction's operand layout comes from kInstructions and the functions of
+// runtime/encoding.h, its name and roles from kInstructionNames; the only
 // syntax of its own is the If condition, Run's "shell", the Clock switch words
 // and the three structured forms (ForFiles, Count and Menu blocks).
 #include "tools/assembler.h"
@@ -13,12 +14,12 @@
 #include "platform/dos_layout.h"
 #include "runtime/encoding.h"
 #include "runtime/number_text.h"
+#include "tools/instruction_names.h"
 
 namespace {
 
 constexpr size_t kImageLimit = 65536;
 constexpr int kMaxIfNesting = 64;
-constexpr size_t kMaxMenuItems = 21;  // rows 2 to 22 of a box that fits 25 rows
 
 enum class TokenKind { Name, Number, String, Equals, Colon, Open, Close };
 
@@ -115,7 +116,17 @@ class Assembler {
 
   void Statement();
   bool Instruction(size_t& at, int ifDepth, bool guarded);
+  bool UnknownInstruction(const Token& name);
+  bool OpcodeByte(size_t& at, int column, const ::Instruction*& row, uint8_t& opcodeByte,
+                  bool& overridden);
+  bool ShellWord(size_t& at, bool overridden, uint8_t& opcodeByte);
+  bool BlockForm(const ::Instruction& row, size_t at, int column, bool guarded, bool& block);
+  bool Operands(const ::Instruction& row, size_t& at, bool block, OpenBlock& open);
+  bool PutOperand(const ::Instruction& row, int index, size_t& at, bool block, OpenBlock& open,
+                  bool& complete);
+  bool SwitchOperand(size_t& at, const char* role);
   bool IfInstruction(size_t& at, int column, int ifDepth, bool overridden, uint8_t opcodeByte);
+  bool Condition(size_t& at, IfForm form);
   bool MenuItem();
   bool CloseBlock(OpenBlock::Kind kind, int column);
   bool Data(const std::string& keyword, size_t& at, bool guarded);
@@ -126,7 +137,7 @@ class Assembler {
   bool ByteOperand(size_t& at, const char* what);
   bool LetterOperand(size_t& at);
   bool WordOperand(size_t& at, const char* what);
-  bool TextOperand(size_t& at, const OperandSpec& spec);
+  bool TextOperand(size_t& at, const OperandLayout& layout, const char* role);
   bool LineEnds(size_t at);
 
   void Put(uint8_t b) { image_.push_back(b); }
@@ -348,35 +359,22 @@ bool Assembler::WordOperand(size_t& at, const char* what) {
   return true;
 }
 
-bool Assembler::TextOperand(size_t& at, const OperandSpec& spec) {
-  if (!Need(at, spec.role)) return false;
+bool Assembler::TextOperand(size_t& at, const OperandLayout& layout, const char* role) {
+  if (!Need(at, role)) return false;
   const Token& t = tokens_[at];
   if (t.kind != TokenKind::String)
-    return Error(t.column, std::string("expected a text in double quotes (") + spec.role + ")");
+    return Error(t.column, std::string("expected a text in double quotes (") + role + ")");
   size_t length = t.bytes.size();
   if (length > 255)
     return Error(t.column,
                  "a text holds at most 255 bytes; this one has " + std::to_string(length));
-  if (spec.capacity != 0 && length > spec.capacity)
-    Warning(t.column, "the text has " + std::to_string(length) + " characters; the " + spec.role +
-                          " keeps only the first " + std::to_string(spec.capacity));
+  if (layout.capacity != 0 && length > layout.capacity)
+    Warning(t.column, "the text has " + std::to_string(length) + " characters; the " + role +
+                          " keeps only the first " + std::to_string(layout.capacity));
   Put(static_cast<uint8_t>(length));
   image_.insert(image_.end(), t.bytes.begin(), t.bytes.end());
   ++at;
   return true;
-}
-
-const Instruction* InstructionNamed(const std::string& name) {
-  std::string lower = Lower(name);
-  for (const Instruction& row : kInstructions)
-    if (row.name != nullptr && Lower(row.name) == lower) return &row;
-  return nullptr;
-}
-
-bool HasBody(const Instruction& row) {
-  for (const OperandSpec& spec : row.operands)
-    if (spec.kind == Operand::Body) return true;
-  return false;
 }
 
 std::string HexByte(uint32_t b) {
@@ -397,128 +395,155 @@ bool Assembler::Instruction(size_t& at, int ifDepth, bool guarded) {
   if (keyword == "byte" || keyword == "word" || keyword == "text")
     return Data(keyword, ++at, guarded);
   const ::Instruction* row = InstructionNamed(nameToken.text);
-  if (row == nullptr) {
-    if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu" || keyword == "option")
-      return Error(column, "'" + nameToken.text + "' must stand on a line of its own");
-    return Error(column, "unknown instruction '" + nameToken.text + "'");
-  }
+  if (row == nullptr) return UnknownInstruction(nameToken);
   ++at;
+  uint8_t opcodeByte = row->usual;
   bool overridden = false;
-  uint8_t opcodeByte = row->rule == ByteRule::ExactRun ? kRunByte : row->code;
-  if (at < tokens_.size() && tokens_[at].kind == TokenKind::Open) {
-    uint32_t value = 0;
-    ++at;
-    if (!NumberOperand(at, 255, "opcode byte", value)) return false;
-    if (!Need(at, "]") || tokens_[at].kind != TokenKind::Close)
-      return Error(at < tokens_.size() ? tokens_[at].column : column, "expected ']'");
-    ++at;
-    const ::Instruction* chosen = DecodeOpcode(static_cast<uint8_t>(value));
-    if (chosen == nullptr || Lower(chosen->name) != keyword)
-      return Error(column, "the opcode byte " + HexByte(value) + " is not " + row->name);
-    row = chosen;
-    opcodeByte = static_cast<uint8_t>(value);
-    overridden = true;
-  }
+  if (!OpcodeByte(at, column, row, opcodeByte, overridden)) return false;
   if (row->code == kIf) return IfInstruction(at, column, ifDepth, overridden, opcodeByte);
-  if (row->code == kRun && at < tokens_.size() && tokens_[at].kind == TokenKind::Name &&
-      Lower(tokens_[at].text) == "shell") {
-    if (overridden && !(opcodeByte & kRunInterpreter))
-      return Error(tokens_[at].column,
-                   "'shell' contradicts the opcode byte " + HexByte(opcodeByte));
-    opcodeByte |= kRunInterpreter;
-    ++at;
-  }
-
-  // Which operands the line gives: a row with a loop body has a structured
-  // form without its words and addresses (the block lays them down).
-  size_t given = tokens_.size() - at;
-  size_t all = 0, structured = 0;
-  for (const OperandSpec& spec : row->operands) {
-    if (spec.kind == Operand::None || spec.kind == Operand::Body) break;
-    ++all;
-    if (spec.kind != Operand::Word && spec.kind != Operand::Address) ++structured;
-  }
-  bool block = (HasBody(*row) && given == structured && given != all) || row->code == kMenu;
-  if (HasBody(*row) && given != structured && given != all)
-    return Error(column, std::string(row->name) + " takes " + std::to_string(structured) +
-                             " operands (a block up to its End line) or " + std::to_string(all) +
-                             " (every word given); this line has " + std::to_string(given));
-  if (block && guarded)
-    return Error(column, std::string("a guarded ") + row->name + " cannot open a block; " +
-                             (row->code == kMenu ? "guard a Goto to the Menu instead"
-                                                 : "give its words and exit address in full"));
+  if (row->rule == ByteRule::ExactRun && !ShellWord(at, overridden, opcodeByte)) return false;
+  bool block = false;
+  if (!BlockForm(*row, at, column, guarded, block)) return false;
 
   size_t start = image_.size();
   Put(opcodeByte);
   OpenBlock open{};
   open.line = line_;
   open.column = column;
-  bool complete = false;  // the operands that follow are absent
-  for (const OperandSpec& spec : row->operands) {
-    if (complete) break;
-    switch (spec.kind) {
-      case Operand::None:
-      case Operand::Body: complete = true; break;
-      case Operand::Byte:
-        if (row->code == kMenu && std::string(spec.role) == "item count") {
-          open.itemCountAt = image_.size();
-          Put(0);
-          break;
-        }
-        if (!ByteOperand(at, spec.role)) return false;
-        if (row->code == kMenu) {
-          uint8_t value = image_.back();
-          std::string role = spec.role;
-          if (role == "column") open.column_ = value;
-          if (role == "row") open.row = value;
-          if (role == "width") open.width = value;
-        }
-        break;
-      case Operand::Letter:
-        if (!LetterOperand(at)) return false;
-        break;
-      case Operand::Word:
-      case Operand::Address:
-        if (block) {
-          if (spec.kind == Operand::Address) open.exitOffset = image_.size();
-          PutWord(0);
-          break;
-        }
-        if (!WordOperand(at, spec.role)) return false;
-        break;
-      case Operand::Text:
-      case Operand::RawText:
-        if (!TextOperand(at, spec)) return false;
-        break;
-      case Operand::Switch: {
-        if (!Need(at, spec.role)) return false;
-        const Token& t = tokens_[at];
-        std::string word = t.kind == TokenKind::Name ? Lower(t.text) : "";
-        if (word == "on" || word == "off") {
-          Put(word == "on" ? 1 : 0);
-          ++at;
-        } else if (t.kind == TokenKind::Number) {
-          if (!ByteOperand(at, spec.role)) return false;
-        } else {
-          return Error(t.column, "expected on, off or a number (switch)");
-        }
-        complete = image_.back() == 0;  // the clock goes off: nothing follows
-        break;
-      }
-      case Operand::MenuItems: break;  // the item lines that follow
-      case Operand::Condition:
-      case Operand::Guarded: break;  // If only, handled above
-    }
-  }
-  if (!LineEnds(at)) return false;
+  open.countOpcode = start;
+  if (!Operands(*row, at, block, open) || !LineEnds(at)) return false;
   if (block) {
-    if (row->code == kForFiles) open.kind = OpenBlock::ForFiles;
-    if (row->code == kCount) open.kind = OpenBlock::Count;
-    if (row->code == kMenu) open.kind = OpenBlock::Menu;
-    open.countOpcode = start;
+    open.kind = row->code == kForFiles ? OpenBlock::ForFiles
+                : row->code == kCount  ? OpenBlock::Count
+                                       : OpenBlock::Menu;
     blocks_.push_back(open);
   }
   return true;
+}
+
+bool Assembler::UnknownInstruction(const Token& name) {
+  std::string keyword = Lower(name.text);
+  if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu" || keyword == "option")
+    return Error(name.column, "'" + name.text + "' must stand on a line of its own");
+  return Error(name.column, "unknown instruction '" + name.text + "'");
+}
+
+// An opcode byte in brackets after the name: it must select a row of that
+// name, which then stands for the row named.
+bool Assembler::OpcodeByte(size_t& at, int column, const ::Instruction*& row, uint8_t& opcodeByte,
+                           bool& overridden) {
+  if (at >= tokens_.size() || tokens_[at].kind != TokenKind::Open) return true;
+  uint32_t value = 0;
+  ++at;
+  if (!NumberOperand(at, 255, "opcode byte", value)) return false;
+  if (!Need(at, "]") || tokens_[at].kind != TokenKind::Close)
+    return Error(at < tokens_.size() ? tokens_[at].column : column, "expected ']'");
+  ++at;
+  const ::Instruction* chosen = DecodeOpcode(static_cast<uint8_t>(value));
+  if (chosen == nullptr || Lower(NameOf(*chosen)) != Lower(NameOf(*row)))
+    return Error(column, "the opcode byte " + HexByte(value) + " is not " + NameOf(*row));
+  row = chosen;
+  opcodeByte = static_cast<uint8_t>(value);
+  overridden = true;
+  return true;
+}
+
+// Run's "shell": the command goes through the command interpreter.
+bool Assembler::ShellWord(size_t& at, bool overridden, uint8_t& opcodeByte) {
+  if (at >= tokens_.size() || tokens_[at].kind != TokenKind::Name ||
+      Lower(tokens_[at].text) != "shell")
+    return true;
+  if (overridden && !(opcodeByte & kRunInterpreter))
+    return Error(tokens_[at].column, "'shell' contradicts the opcode byte " + HexByte(opcodeByte));
+  opcodeByte |= kRunInterpreter;
+  ++at;
+  return true;
+}
+
+// Whether the line opens a block: a row with a loop body has a structured
+// form without its words and addresses (the block lays them down), and a
+// Menu always takes its items from the lines that follow.
+bool Assembler::BlockForm(const ::Instruction& row, size_t at, int column, bool guarded,
+                          bool& block) {
+  size_t given = tokens_.size() - at;
+  size_t all = 0, structured = 0;
+  for (const OperandLayout& layout : row.operands) {
+    if (layout.kind == Operand::None || layout.kind == Operand::Body) break;
+    ++all;
+    if (layout.kind != Operand::Word && layout.kind != Operand::Address) ++structured;
+  }
+  block = (HasBody(row) && given == structured && given != all) || row.code == kMenu;
+  if (HasBody(row) && given != structured && given != all)
+    return Error(column, std::string(NameOf(row)) + " takes " + std::to_string(structured) +
+                             " operands (a block up to its End line) or " + std::to_string(all) +
+                             " (every word given); this line has " + std::to_string(given));
+  if (block && guarded)
+    return Error(column, std::string("a guarded ") + NameOf(row) + " cannot open a block; " +
+                             (row.code == kMenu ? "guard a Goto to the Menu instead"
+                                                : "give its words and exit address in full"));
+  return true;
+}
+
+// The row's operands in order, up to its end, its body, or a Switch that
+// turns the rest off. A Menu's box is kept for the warning at EndMenu.
+bool Assembler::Operands(const ::Instruction& row, size_t& at, bool block, OpenBlock& open) {
+  size_t operandAt[kMaxOperands] = {};
+  bool complete = false;
+  for (int i = 0; i < kMaxOperands && !complete; ++i) {
+    operandAt[i] = image_.size();
+    if (!PutOperand(row, i, at, block, open, complete)) return false;
+  }
+  if (row.code == kMenu) {
+    open.column_ = image_[operandAt[kMenuColumn]];
+    open.row = image_[operandAt[kMenuRow]];
+    open.width = image_[operandAt[kMenuWidth]];
+  }
+  return true;
+}
+
+bool Assembler::PutOperand(const ::Instruction& row, int index, size_t& at, bool block,
+                           OpenBlock& open, bool& complete) {
+  const OperandLayout& layout = row.operands[index];
+  const char* role = RoleOf(row, index);
+  switch (layout.kind) {
+    case Operand::None:
+    case Operand::Body: complete = true; return true;
+    case Operand::Byte: return ByteOperand(at, role);
+    case Operand::ItemCount:  // the items that follow are counted at EndMenu
+      open.itemCountAt = image_.size();
+      Put(0);
+      return true;
+    case Operand::Letter: return LetterOperand(at);
+    case Operand::Word:
+    case Operand::Address:
+      if (!block) return WordOperand(at, role);
+      if (layout.kind == Operand::Address) open.exitOffset = image_.size();
+      PutWord(0);
+      return true;
+    case Operand::Text:
+    case Operand::RawText: return TextOperand(at, layout, role);
+    case Operand::Switch:
+      if (!SwitchOperand(at, role)) return false;
+      complete = image_.back() == 0;  // the clock goes off: nothing follows
+      return true;
+    case Operand::MenuItems: return true;  // the item lines that follow
+    case Operand::Condition:
+    case Operand::Guarded: return true;  // If only, assembled by IfInstruction
+  }
+  return true;
+}
+
+bool Assembler::SwitchOperand(size_t& at, const char* role) {
+  if (!Need(at, role)) return false;
+  const Token& t = tokens_[at];
+  std::string word = t.kind == TokenKind::Name ? Lower(t.text) : "";
+  if (word == "on" || word == "off") {
+    Put(word == "on" ? 1 : 0);
+    ++at;
+    return true;
+  }
+  if (t.kind == TokenKind::Number) return ByteOperand(at, role);
+  return Error(t.column, "expected on, off or a number (switch)");
 }
 
 bool Assembler::IfInstruction(size_t& at, int column, int ifDepth, bool overridden,
@@ -536,36 +561,16 @@ bool Assembler::IfInstruction(size_t& at, int column, int ifDepth, bool overridd
   IfForm form = word == "errorlevel" ? IfForm::ErrorLevel
                 : word == "exist"    ? IfForm::Exists
                                      : IfForm::Compare;
-  uint8_t written = kIf | (negate ? kIfNegate : 0) |
-                    (form == IfForm::ErrorLevel ? kIfErrorLevel : 0) |
-                    (form == IfForm::Exists ? kIfExists : 0);
   if (overridden) {
-    if (IfFormOf(opcodeByte) != form || ((opcodeByte & kIfNegate) != 0) != negate)
+    if (IfFormOf(opcodeByte) != form || IfNegated(opcodeByte) != negate)
       return Error(column, "the opcode byte " + HexByte(opcodeByte) +
                                " is another form of If than the condition written");
   } else {
-    opcodeByte = written;
+    opcodeByte = IfOpcodeByte(form, negate);
   }
   Put(opcodeByte);
-  const OperandSpec text{Operand::Text, 127, "condition text"};
-  if (form == IfForm::ErrorLevel) {
-    ++at;
-    if (!ByteOperand(at, "error level")) return false;
-  } else if (form == IfForm::Exists) {
-    ++at;
-    if (!TextOperand(at, text)) return false;
-  } else {
-    if (first.kind != TokenKind::String)
-      return Error(first.column,
-                   "expected a condition: \"TEXT\" == \"TEXT\", exist \"MASK\" or errorlevel N");
-    if (!TextOperand(at, text)) return false;
-    if (!Need(at, "==") || tokens_[at].kind != TokenKind::Equals)
-      return Error(at < tokens_.size() ? tokens_[at].column : first.column,
-                   "expected '==' after the first text");
-    ++at;
-    if (!TextOperand(at, text)) return false;
-  }
-  if (!Need(at, "guarded instruction")) return false;
+  if (!Condition(at, form)) return false;
+  if (!Need(at, RoleOf(kInstructions[kIf], 1))) return false;
   int guardedColumn = tokens_[at].column;
   size_t lengthAt = image_.size();
   Put(0);
@@ -578,6 +583,29 @@ bool Assembler::IfInstruction(size_t& at, int column, int ifDepth, bool overridd
   return true;
 }
 
+// The condition's operands as IfCondition lays them out: errorlevel N,
+// exist "MASK", or "TEXT" == "TEXT".
+bool Assembler::Condition(size_t& at, IfForm form) {
+  ConditionLayout condition = IfCondition(form);
+  const char* role = ConditionRole(form);
+  const Token& first = tokens_[at];
+  if (form != IfForm::Compare) {
+    ++at;  // the keyword
+    return condition.operands[0].kind == Operand::Byte
+               ? ByteOperand(at, role)
+               : TextOperand(at, condition.operands[0], role);
+  }
+  if (first.kind != TokenKind::String)
+    return Error(first.column,
+                 "expected a condition: \"TEXT\" == \"TEXT\", exist \"MASK\" or errorlevel N");
+  if (!TextOperand(at, condition.operands[0], role)) return false;
+  if (!Need(at, "==") || tokens_[at].kind != TokenKind::Equals)
+    return Error(at < tokens_.size() ? tokens_[at].column : first.column,
+                 "expected '==' after the first text");
+  ++at;
+  return TextOperand(at, condition.operands[1], role);
+}
+
 bool Assembler::Data(const std::string& keyword, size_t& at, bool guarded) {
   int column = tokens_[at - 1].column;
   if (at >= tokens_.size() && !guarded) return Error(column, keyword + " needs at least one value");
@@ -587,8 +615,7 @@ bool Assembler::Data(const std::string& keyword, size_t& at, bool guarded) {
     } else if (keyword == "word") {
       if (!WordOperand(at, "word")) return false;
     } else {
-      const OperandSpec spec{Operand::Text, 0, "text"};
-      if (!TextOperand(at, spec)) return false;
+      if (!TextOperand(at, OperandLayout{Operand::Text, 0}, "text")) return false;
     }
   }
   return true;
@@ -598,15 +625,18 @@ bool Assembler::MenuItem() {
   OpenBlock& menu = blocks_.back();
   const Token& label = tokens_[0];
   if (++menu.items == kMaxMenuItems + 1)
-    return Error(label.column, "a Menu holds at most 21 items (its box must fit 25 rows)");
+    return Error(label.column, "a Menu holds at most " + std::to_string(kMaxMenuItems) +
+                                   " items (its box must fit 25 rows)");
+  // Written "LABEL" TARGET [RESERVED], laid out as kMenuItem: the reserved
+  // byte first, 0 unless given.
   size_t at = 0;
   size_t reservedAt = image_.size();
   Put(0);
-  const OperandSpec spec{Operand::Text, 127, "label"};
-  if (!TextOperand(at, spec) || !WordOperand(at, "target")) return false;
+  if (!TextOperand(at, kMenuItem[1], kMenuItemRoles[1]) || !WordOperand(at, kMenuItemRoles[2]))
+    return false;
   if (at < tokens_.size()) {
     uint32_t reserved = 0;
-    if (!NumberOperand(at, 255, "reserved byte", reserved)) return false;
+    if (!NumberOperand(at, 255, kMenuItemRoles[0], reserved)) return false;
     image_[reservedAt] = static_cast<uint8_t>(reserved);
   }
   return LineEnds(at);
@@ -625,14 +655,11 @@ bool Assembler::CloseBlock(OpenBlock::Kind kind, int column) {
   OpenBlock open = blocks_.back();
   blocks_.pop_back();
   if (open.failed) return false;
-  size_t exit = 0;
-  if (kind == OpenBlock::ForFiles) {
-    Put(kInstructions[kReturn].code);
-    if (!Here(exit, column)) return false;
-    Patch(open.exitOffset, exit);
-  } else if (kind == OpenBlock::Count) {
-    Put(kInstructions[kJump].code);
-    PutWord(static_cast<uint16_t>(open.countOpcode));
+  if (kind != OpenBlock::Menu) {
+    LoopCloser closer = LoopCloserOf(kind == OpenBlock::ForFiles ? kForFiles : kCount);
+    Put(kInstructions[closer.opcode].usual);
+    if (closer.jumpsBack) PutWord(static_cast<uint16_t>(open.countOpcode));
+    size_t exit = 0;
     if (!Here(exit, column)) return false;
     Patch(open.exitOffset, exit);
   } else {

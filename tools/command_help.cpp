@@ -5,7 +5,7 @@
 
 const char* const kUsage =
     "usage: batrun run IMAGE|SOURCE.bsa [ARGS...] | asm SOURCE.bsa -o IMAGE | disasm IMAGE |\n"
-    "       pack IMAGE|SOURCE.bsa -o PROGRAM | import LEGACY.EXE -o IMAGE |\n"
+    "       pack [--line-end lf] IMAGE|SOURCE.bsa -o PROGRAM | import LEGACY.EXE -o IMAGE |\n"
     "       shell-init bash|zsh | help [COMMAND] | --help | --version\n";
 
 namespace {
@@ -30,12 +30,18 @@ const CommandText kCommands[] = {
      "and the exit code is 1.\n"},
     {"disasm", "disasm IMAGE", "print an image as source",
      "Prints IMAGE as assembly source that assembles to the same bytes.\n"},
-    {"pack", "pack IMAGE|SOURCE.bsa -o PROGRAM", "make a standalone program of a script",
+    {"pack", "pack [--line-end lf] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM",
+     "make a standalone program of a script",
      "Writes PROGRAM, a copy of batrun that runs the script: every argument of\n"
-     "PROGRAM goes to the script; it has no options of its own.\n"},
+     "PROGRAM goes to the script; it has no options of its own.\n"
+     "  --line-end lf    line ends to files and pipes are LF alone unless\n"
+     "                   BATRUN_LINE_END says otherwise (default: crlf)\n"
+     "  --target dos     PROGRAM is a DOS executable instead (386 or later,\n"
+     "                   DOS 3.0 or later)\n"},
     {"import", "import LEGACY.EXE -o IMAGE", "take the script out of a DOS executable",
      "Writes the script that LEGACY.EXE carries (the bytes from its data\n"
-     "segment's offset 0x410 to the end of the file) to IMAGE.\n"},
+     "segment's offset 0x410 to the end of the file, or the script that pack\n"
+     "appended) to IMAGE.\n"},
     {"shell-init", "shell-init bash|zsh", "print the hook that keeps variables set",
      "Prints the shell hook that keeps the variables a script sets in your shell\n"
      "after it ends. Add to ~/.bashrc or ~/.zshrc:\n"
@@ -53,6 +59,7 @@ constexpr const char* kSettings =
     "  BATRUN_ENV_ROOM=N                free bytes in the environment block (1024)\n"
     "  BATRUN_ENV_FILE=FILE             where the shell hook collects variables\n"
     "  BATRUN_DRIVE_X=DIR               the directory that drive X: names\n"
+    "  BATRUN_LINE_END=lf|crlf          line ends to files and pipes (crlf)\n"
     "  COLUMNS, LINES                   the screen size without a terminal\n";
 
 constexpr const char* kExitCodes =
@@ -86,7 +93,10 @@ std::string GeneralHelp() {
   std::string text = "batrun runs compiled batch-style scripts.\n\n";
   for (const CommandText& command : kCommands) {
     std::string usage = command.usage;
-    usage.resize(std::max<size_t>(usage.size() + 1, 33), ' ');
+    if (usage.size() > 32)
+      usage += "\n" + std::string(9 + 33, ' ');
+    else
+      usage.resize(33, ' ');
     text += "  batrun " + usage + command.summary + "\n";
   }
   text += "  batrun --help | --version\n\n";

@@ -10,15 +10,13 @@
 #include "platform/dos_layout.h"
 #include "runtime/encoding.h"
 #include "tools/assembler.h"
+#include "tools/instruction_names.h"
 
 namespace {
 
-constexpr size_t kMaxMenuItems = 21;  // what the assembler accepts
-
 struct Field {
   Operand kind;
-  const OperandSpec* spec;
-  uint32_t value;             // Byte, Letter, Word, Address, Switch
+  uint32_t value;             // Byte, Letter, Word, Address, Switch, ItemCount
   std::vector<uint8_t> text;  // Text, RawText
 };
 
@@ -37,6 +35,92 @@ struct Decoded {
   size_t guardedAt = 0, guardedLength = 0;  // If
 };
 
+// Reads operands from `pc` on; every read fails rather than pass `end`.
+struct Reader {
+  const std::vector<uint8_t>& image;
+  size_t pc, end;
+
+  bool Byte(uint32_t& value) {
+    if (pc >= end) return false;
+    value = image[pc++];
+    return true;
+  }
+  bool Word(uint32_t& value) {
+    if (pc + 2 > end) return false;
+    value = LoadWord(&image[pc]);
+    pc += 2;
+    return true;
+  }
+  bool Text(std::vector<uint8_t>& bytes) {
+    if (pc >= end) return false;
+    size_t length = image[pc];
+    if (pc + 1 + length > end) return false;
+    bytes.assign(image.begin() + static_cast<long>(pc + 1),
+                 image.begin() + static_cast<long>(pc + 1 + length));
+    pc += 1 + length;
+    return true;
+  }
+  // One operand of a fixed layout: a byte, a word or a counted text.
+  bool Plain(const OperandLayout& layout, Field& field) {
+    field = Field{layout.kind, 0, {}};
+    switch (FixedSize(layout.kind)) {
+      case 1: return Byte(field.value);
+      case 2: return Word(field.value);
+      default: return Text(field.text);
+    }
+  }
+};
+
+bool DecodeCondition(Reader& in, Decoded& out) {
+  ConditionLayout condition = IfCondition(IfFormOf(out.opcode));
+  for (uint8_t i = 0; i < condition.count; ++i) {
+    Field field;
+    if (!in.Plain(condition.operands[i], field)) return false;
+    out.fields.push_back(field);
+  }
+  return true;
+}
+
+bool DecodeGuarded(Reader& in, Decoded& out) {
+  uint32_t length = 0;
+  if (!in.Byte(length) || in.pc + length > in.end) return false;
+  out.guardedAt = in.pc;
+  out.guardedLength = length;
+  in.pc += length;
+  return true;
+}
+
+bool DecodeMenuItems(Reader& in, Decoded& out) {
+  uint32_t count = out.fields[kMenuItemCount].value;
+  if (count > kMaxMenuItems) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    Field reserved, label, target;
+    if (!in.Plain(kMenuItem[0], reserved) || !in.Plain(kMenuItem[1], label) ||
+        !in.Plain(kMenuItem[2], target))
+      return false;
+    out.items.push_back(MenuEntry{static_cast<uint8_t>(reserved.value), label.text,
+                                  static_cast<uint16_t>(target.value)});
+  }
+  return true;
+}
+
+// One operand of the row. `complete` is set when no further operands follow.
+bool DecodeOperand(Reader& in, const OperandLayout& layout, Decoded& out, bool& complete) {
+  switch (layout.kind) {
+    case Operand::None:
+    case Operand::Body: complete = true; return true;
+    case Operand::Condition: return DecodeCondition(in, out);
+    case Operand::Guarded: return DecodeGuarded(in, out);
+    case Operand::MenuItems: return DecodeMenuItems(in, out);
+    default: break;
+  }
+  Field field;
+  if (!in.Plain(layout, field)) return false;
+  complete = layout.kind == Operand::Switch && field.value == 0;
+  out.fields.push_back(field);
+  return true;
+}
+
 // Reads the instruction at `at`, which must end by `end`. False when the byte
 // is no instruction or an operand would run past `end`.
 bool Decode(const std::vector<uint8_t>& image, size_t at, size_t end, Decoded& out) {
@@ -46,92 +130,13 @@ bool Decode(const std::vector<uint8_t>& image, size_t at, size_t end, Decoded& o
   out.opcode = image[at];
   out.row = DecodeOpcode(out.opcode);
   if (out.row == nullptr) return false;
-  size_t pc = at + 1;
-  auto byte = [&](uint32_t& value) {
-    if (pc >= end) return false;
-    value = image[pc++];
-    return true;
-  };
-  auto word = [&](uint32_t& value) {
-    if (pc + 2 > end) return false;
-    value = LoadWord(&image[pc]);
-    pc += 2;
-    return true;
-  };
-  auto text = [&](std::vector<uint8_t>& bytes) {
-    if (pc >= end) return false;
-    size_t length = image[pc];
-    if (pc + 1 + length > end) return false;
-    bytes.assign(image.begin() + static_cast<long>(pc + 1),
-                 image.begin() + static_cast<long>(pc + 1 + length));
-    pc += 1 + length;
-    return true;
-  };
-  static const OperandSpec kConditionText{Operand::Text, 127, "condition text"};
-  static const OperandSpec kLevel{Operand::Byte, 0, "error level"};
+  Reader in{image, at + 1, end};
   bool complete = false;
-  for (const OperandSpec& spec : out.row->operands) {
+  for (const OperandLayout& layout : out.row->operands) {
+    if (!DecodeOperand(in, layout, out, complete)) return false;
     if (complete) break;
-    Field field{spec.kind, &spec, 0, {}};
-    switch (spec.kind) {
-      case Operand::None:
-      case Operand::Body: complete = true; continue;
-      case Operand::Byte:
-      case Operand::Letter:
-      case Operand::Switch:
-        if (!byte(field.value)) return false;
-        complete = spec.kind == Operand::Switch && field.value == 0;
-        break;
-      case Operand::Word:
-      case Operand::Address:
-        if (!word(field.value)) return false;
-        break;
-      case Operand::Text:
-      case Operand::RawText:
-        if (!text(field.text)) return false;
-        break;
-      case Operand::Condition: {
-        IfForm form = IfFormOf(out.opcode);
-        if (form == IfForm::ErrorLevel) {
-          Field level{Operand::Byte, &kLevel, 0, {}};
-          if (!byte(level.value)) return false;
-          out.fields.push_back(level);
-        } else {
-          for (int i = 0; i < (form == IfForm::Compare ? 2 : 1); ++i) {
-            Field t{Operand::Text, &kConditionText, 0, {}};
-            if (!text(t.text)) return false;
-            out.fields.push_back(t);
-          }
-        }
-        continue;
-      }
-      case Operand::Guarded: {
-        uint32_t length = 0;
-        if (!byte(length) || pc + length > end) return false;
-        out.guardedAt = pc;
-        out.guardedLength = length;
-        pc += length;
-        continue;
-      }
-      case Operand::MenuItems: {
-        uint32_t count = 0;
-        for (const Field& f : out.fields)
-          if (std::string(f.spec->role) == "item count") count = f.value;
-        if (count > kMaxMenuItems) return false;
-        for (uint32_t i = 0; i < count; ++i) {
-          MenuEntry entry{};
-          uint32_t reserved = 0, target = 0;
-          if (!byte(reserved) || !text(entry.label) || !word(target)) return false;
-          entry.reserved = static_cast<uint8_t>(reserved);
-          entry.target = static_cast<uint16_t>(target);
-          out.items.push_back(entry);
-        }
-        continue;
-      }
-    }
-    out.fields.push_back(field);
   }
-  out.length = pc - at;
+  out.length = in.pc - at;
   return true;
 }
 
@@ -203,6 +208,11 @@ class Disassembler {
   std::string Address(uint32_t target) const {
     return labels_.count(target) ? LabelName(target) : Hex(target, 4);
   }
+  void DecodeItems();
+  bool SplitAtTargets();
+  void Print();
+  void PrintInstruction(size_t index);
+  std::string IfLine(const Decoded& d) const;
   std::string Instruction(const Decoded& d, bool structured) const;
   std::string Operand(const Field& f) const;
   bool OpensBlock(size_t index, const std::vector<Block>& open, Block& block) const;
@@ -219,6 +229,13 @@ class Disassembler {
   std::set<size_t> labels_;
   std::vector<Block> blocks_;
   std::string out_;
+  std::string bytes_;  // a run of data bytes on one line
+  int inRun_ = 0;      // how many
+  void FlushBytes() {
+    if (!bytes_.empty()) Line("byte" + bytes_);
+    bytes_.clear();
+    inRun_ = 0;
+  }
 };
 
 std::string Disassembler::Operand(const Field& f) const {
@@ -238,45 +255,39 @@ std::string Disassembler::Operand(const Field& f) const {
   }
 }
 
+// An If on one line: its condition, then its guarded instruction, or the
+// guarded bytes when they are not one instruction that can stand there.
+std::string Disassembler::IfLine(const Decoded& d) const {
+  std::string line = NameOf(*d.row);
+  IfForm form = IfFormOf(d.opcode);
+  bool negate = IfNegated(d.opcode);
+  if (d.opcode != IfOpcodeByte(form, negate)) line += "[" + Hex(d.opcode, 2) + "]";
+  if (negate) line += " not";
+  if (form == IfForm::ErrorLevel) line += " errorlevel " + std::to_string(d.fields[0].value);
+  if (form == IfForm::Exists) line += " exist " + QuotedText(d.fields[0].text);
+  if (form == IfForm::Compare)
+    line += " " + QuotedText(d.fields[0].text) + " == " + QuotedText(d.fields[1].text);
+  Decoded inner;
+  if (GuardedInstruction(image_, d, inner)) return line + " " + Instruction(inner, false);
+  line += " byte";
+  for (size_t i = 0; i < d.guardedLength; ++i)
+    line += " " + std::to_string(image_[d.guardedAt + i]);
+  return line;
+}
+
 // One instruction on one line; `structured` drops the words and addresses a
-// block lays down itself, and a Menu's item count.
+// block lays down itself. A Menu's item count is never written: its items are.
 std::string Disassembler::Instruction(const Decoded& d, bool structured) const {
-  std::string line = d.row->name;
-  // The byte the assembler lays down for the name: the first row that has it.
-  uint8_t usual = d.row->rule == ByteRule::ExactRun ? kRunByte : d.row->code;
-  for (const ::Instruction& row : kInstructions) {
-    if (row.name != nullptr && std::string(row.name) == d.row->name) {
-      if (row.rule != ByteRule::ExactRun) usual = row.code;
-      break;
-    }
-  }
-  if (d.row->code == kIf) {
-    IfForm form = IfFormOf(d.opcode);
-    bool negate = (d.opcode & kIfNegate) != 0;
-    usual = static_cast<uint8_t>(kIf | (negate ? kIfNegate : 0) |
-                                 (form == IfForm::ErrorLevel ? kIfErrorLevel : 0) |
-                                 (form == IfForm::Exists ? kIfExists : 0));
-    if (d.opcode != usual) line += "[" + Hex(d.opcode, 2) + "]";
-    if (negate) line += " not";
-    if (form == IfForm::ErrorLevel) line += " errorlevel " + std::to_string(d.fields[0].value);
-    if (form == IfForm::Exists) line += " exist " + QuotedText(d.fields[0].text);
-    if (form == IfForm::Compare)
-      line += " " + QuotedText(d.fields[0].text) + " == " + QuotedText(d.fields[1].text);
-    Decoded inner;
-    if (GuardedInstruction(image_, d, inner)) return line + " " + Instruction(inner, false);
-    line += " byte";
-    for (size_t i = 0; i < d.guardedLength; ++i)
-      line += " " + std::to_string(image_[d.guardedAt + i]);
-    return line;
-  }
-  if (d.row->rule == ByteRule::ExactRun && d.opcode == (kRunByte | kRunInterpreter)) {
+  if (d.row->code == kIf) return IfLine(d);
+  std::string line = NameOf(*d.row);
+  if (d.row->rule == ByteRule::ExactRun && d.opcode == (d.row->usual | kRunInterpreter)) {
     line += " shell";
-  } else if (d.opcode != usual) {
+  } else if (d.opcode != d.row->usual) {
     line += "[" + Hex(d.opcode, 2) + "]";
   }
   for (const Field& f : d.fields) {
     if (structured && (f.kind == Operand::Word || f.kind == Operand::Address)) continue;
-    if (d.row->code == kMenu && std::string(f.spec->role) == "item count") continue;
+    if (f.kind == Operand::ItemCount) continue;
     line += " " + Operand(f);
   }
   return line;
@@ -294,32 +305,25 @@ bool Disassembler::OpensBlock(size_t index, const std::vector<Block>& open, Bloc
     if (f.kind == Operand::Address) exit = f.value;
     if (f.kind == Operand::Word && f.value != 0) return false;
   }
-  size_t closerLength = d.row->code == kForFiles ? 1 : 3;
+  LoopCloser closer = LoopCloserOf(static_cast<Opcode>(d.row->code));
   size_t bodyStart = d.offset + d.length;
-  if (exit < bodyStart + closerLength) return false;
-  size_t closer = exit - closerLength;
+  if (exit < bodyStart + closer.length) return false;
+  size_t closerAt = exit - closer.length;
   if (!open.empty() && exit > open.back().closer) return false;
-  if (closer >= itemAt_.size() || itemAt_[closer] == SIZE_MAX) return false;
-  const Item& last = items_[itemAt_[closer]];
-  if (last.data || last.d.length != closerLength) return false;
-  if (d.row->code == kForFiles) {
-    if (last.d.opcode != kReturn) return false;
-    block = {closer, "EndFor"};
-  } else {
-    if (last.d.opcode != kJump || last.d.fields[0].value != d.offset) return false;
-    block = {closer, "EndCount"};
-  }
+  if (closerAt >= itemAt_.size() || itemAt_[closerAt] == SIZE_MAX) return false;
+  const Item& last = items_[itemAt_[closerAt]];
+  if (last.data || last.d.length != closer.length) return false;
+  if (last.d.opcode != kInstructions[closer.opcode].usual) return false;
+  if (closer.jumpsBack && last.d.fields[0].value != d.offset) return false;
+  block = {closerAt, d.row->code == kForFiles ? "EndFor" : "EndCount"};
   return true;
 }
 
-std::string Disassembler::Run() {
-  if (image_.empty()) return "";
-  size_t size = image_.size();
-
-  // Decode from offset 1 on, one instruction or one data byte at a time.
-  for (size_t at = 1; at < size;) {
+// Decodes from offset 1 on, one instruction or one data byte at a time.
+void Disassembler::DecodeItems() {
+  for (size_t at = 1; at < image_.size();) {
     Item item{true, {}};
-    if (Decode(image_, at, size, item.d)) {
+    if (Decode(image_, at, image_.size(), item.d)) {
       item.data = false;
     } else {
       item.d.offset = at;
@@ -328,85 +332,90 @@ std::string Disassembler::Run() {
     at += item.d.length;
     items_.push_back(item);
   }
+}
 
-  // A target inside an instruction turns it into bytes, so that the label
-  // can stand there; repeat until every target is an item's start.
-  for (bool changed = true; changed;) {
-    changed = false;
-    std::set<size_t> targets;
-    for (const Item& item : items_)
-      if (!item.data) CollectTargets(image_, item.d, targets);
-    std::vector<Item> split;
-    for (const Item& item : items_) {
-      auto inside = targets.upper_bound(item.d.offset);
-      if (!item.data && inside != targets.end() && *inside < item.d.offset + item.d.length) {
-        for (size_t i = 0; i < item.d.length; ++i) {
-          Item byte{true, {}};
-          byte.d.offset = item.d.offset + i;
-          byte.d.length = 1;
-          split.push_back(byte);
-        }
-        changed = true;
-      } else {
-        split.push_back(item);
+// A target inside an instruction turns it into bytes, so that the label can
+// stand there. True when any instruction was split; the labels are the
+// targets found.
+bool Disassembler::SplitAtTargets() {
+  bool changed = false;
+  std::set<size_t> targets;
+  for (const Item& item : items_)
+    if (!item.data) CollectTargets(image_, item.d, targets);
+  std::vector<Item> split;
+  for (const Item& item : items_) {
+    auto inside = targets.upper_bound(item.d.offset);
+    if (!item.data && inside != targets.end() && *inside < item.d.offset + item.d.length) {
+      for (size_t i = 0; i < item.d.length; ++i) {
+        Item byte{true, {}};
+        byte.d.offset = item.d.offset + i;
+        byte.d.length = 1;
+        split.push_back(byte);
       }
+      changed = true;
+    } else {
+      split.push_back(item);
     }
-    items_.swap(split);
-    labels_.clear();
-    for (size_t t : targets)
-      if (t >= 1 && t <= size) labels_.insert(t);
   }
-  itemAt_.assign(size + 1, SIZE_MAX);
-  for (size_t i = 0; i < items_.size(); ++i) itemAt_[items_[i].d.offset] = i;
+  items_.swap(split);
+  labels_.clear();
+  for (size_t t : targets)
+    if (t >= 1 && t <= image_.size()) labels_.insert(t);
+  return changed;
+}
 
+// A loop in its block form when it has that shape, a Menu with its items,
+// any other instruction on one line.
+void Disassembler::PrintInstruction(size_t index) {
+  const Decoded& d = items_[index].d;
+  Block block{};
+  if (HasBody(*d.row) && OpensBlock(index, blocks_, block)) {
+    Line(Instruction(d, true));
+    blocks_.push_back(block);
+  } else if (d.row->code == kMenu) {
+    Line(Instruction(d, true));
+    for (const MenuEntry& entry : d.items) {
+      std::string line = "  " + QuotedText(entry.label) + " " + Address(entry.target);
+      if (entry.reserved != 0) line += " " + std::to_string(entry.reserved);
+      Line(line);
+    }
+    Line("EndMenu");
+  } else {
+    Line(Instruction(d, false));
+  }
+}
+
+void Disassembler::Print() {
   out_ = "option " + std::to_string(image_[0]) + "\n";
-  std::string bytes;  // a run of data bytes on one line
-  auto flush = [&]() {
-    if (!bytes.empty()) Line("byte" + bytes);
-    bytes.clear();
-  };
-  int inRun = 0;
   for (size_t i = 0; i < items_.size(); ++i) {
     const Item& item = items_[i];
     size_t offset = item.d.offset;
-    if (labels_.count(offset) || (!blocks_.empty() && blocks_.back().closer == offset) ||
-        !item.data || inRun == 16) {
-      flush();
-      inRun = 0;
-    }
-    if (!blocks_.empty() && blocks_.back().closer == offset) {
-      Labels(offset);
+    bool closes = !blocks_.empty() && blocks_.back().closer == offset;
+    if (labels_.count(offset) || closes || !item.data || inRun_ == 16) FlushBytes();
+    Labels(offset);
+    if (closes) {
       const char* end = blocks_.back().end;
       blocks_.pop_back();
       Line(end);
-      continue;
-    }
-    Labels(offset);
-    if (item.data) {
-      bytes += " " + std::to_string(image_[offset]);
-      ++inRun;
-      continue;
-    }
-    const Decoded& d = item.d;
-    Block block{};
-    bool loop = d.row->code == kForFiles || d.row->code == kCount;
-    if (loop && OpensBlock(i, blocks_, block)) {
-      Line(Instruction(d, true));
-      blocks_.push_back(block);
-    } else if (d.row->code == kMenu) {
-      Line(Instruction(d, true));
-      for (const MenuEntry& entry : d.items) {
-        std::string line = "  " + QuotedText(entry.label) + " " + Address(entry.target);
-        if (entry.reserved != 0) line += " " + std::to_string(entry.reserved);
-        Line(line);
-      }
-      Line("EndMenu");
+    } else if (item.data) {
+      bytes_ += " " + std::to_string(image_[offset]);
+      ++inRun_;
     } else {
-      Line(Instruction(d, false));
+      PrintInstruction(i);
     }
   }
-  flush();
-  Labels(size);
+  FlushBytes();
+  Labels(image_.size());
+}
+
+std::string Disassembler::Run() {
+  if (image_.empty()) return "";
+  DecodeItems();
+  while (SplitAtTargets()) {
+  }
+  itemAt_.assign(image_.size() + 1, SIZE_MAX);
+  for (size_t i = 0; i < items_.size(); ++i) itemAt_[items_[i].d.offset] = i;
+  Print();
   return out_;
 }
 

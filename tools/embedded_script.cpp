@@ -81,29 +81,47 @@ uint32_t Crc32(const uint8_t* bytes, size_t size) {
   return c ^ 0xFFFFFFFFu;
 }
 
-std::vector<uint8_t> Trailer(const std::vector<uint8_t>& image) {
+namespace {
+
+constexpr uint32_t kLineFeedLineEnds = 1;
+
+// The CRC-32 of the image followed by the option word's four bytes.
+uint32_t ScriptCheck(const std::vector<uint8_t>& image, const uint8_t* optionBytes) {
+  std::vector<uint8_t> checked(image);
+  checked.insert(checked.end(), optionBytes, optionBytes + 4);
+  return Crc32(checked.data(), checked.size());
+}
+
+}  // namespace
+
+std::vector<uint8_t> Trailer(const std::vector<uint8_t>& image, const PackedOptions& options) {
   std::vector<uint8_t> trailer;
   uint32_t length = static_cast<uint32_t>(image.size());
-  uint32_t crc = Crc32(image.data(), image.size());
+  uint32_t word = options.lineFeedLineEnds ? kLineFeedLineEnds : 0;
+  uint8_t optionBytes[4];
+  for (int i = 0; i < 4; ++i) optionBytes[i] = static_cast<uint8_t>(word >> (8 * i));
+  uint32_t crc = ScriptCheck(image, optionBytes);
   for (int i = 0; i < 4; ++i) trailer.push_back(static_cast<uint8_t>(length >> (8 * i)));
   for (int i = 0; i < 4; ++i) trailer.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  trailer.insert(trailer.end(), optionBytes, optionBytes + 4);
   trailer.insert(trailer.end(), kTrailerMagic, kTrailerMagic + 8);
   return trailer;
 }
 
 EmbeddedScript ParseEmbeddedScript(const FileReader& read, uint64_t size,
-                                   std::vector<uint8_t>& image) {
+                                   std::vector<uint8_t>& image, PackedOptions& options) {
   uint8_t trailer[kTrailerSize];
   if (size >= kTrailerSize && read(size - kTrailerSize, kTrailerSize, trailer) &&
-      std::memcmp(trailer + 8, kTrailerMagic, 8) == 0) {
+      std::memcmp(trailer + 12, kTrailerMagic, 8) == 0) {
     uint32_t length = Little32(trailer);
     if (length > 65536 || length > size - kTrailerSize) return EmbeddedScript::Damaged;
     image.resize(length);
     if (!read(size - kTrailerSize - length, length, image.data()) ||
-        Crc32(image.data(), length) != Little32(trailer + 4)) {
+        ScriptCheck(image, trailer + 8) != Little32(trailer + 4)) {
       image.clear();
       return EmbeddedScript::Damaged;
     }
+    options.lineFeedLineEnds = (Little32(trailer + 8) & kLineFeedLineEnds) != 0;
     return EmbeddedScript::Found;
   }
   // No trailer: bytes past the program's own end are a packed script whose
@@ -113,17 +131,18 @@ EmbeddedScript ParseEmbeddedScript(const FileReader& read, uint64_t size,
   return EmbeddedScript::None;
 }
 
-EmbeddedScript ParseEmbeddedScript(const std::vector<uint8_t>& file, std::vector<uint8_t>& image) {
+EmbeddedScript ParseEmbeddedScript(const std::vector<uint8_t>& file, std::vector<uint8_t>& image,
+                                   PackedOptions& options) {
   FileReader read = [&file](uint64_t offset, uint64_t length, uint8_t* out) {
     if (offset > file.size() || length > file.size() - offset) return false;
     std::copy_n(file.begin() + static_cast<long>(offset), length, out);
     return true;
   };
-  return ParseEmbeddedScript(read, file.size(), image);
+  return ParseEmbeddedScript(read, file.size(), image, options);
 }
 
 EmbeddedScript FindEmbeddedScript(const std::string& path, std::vector<uint8_t>& image,
-                                  std::string& error) {
+                                  PackedOptions& options, std::string& error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) {
@@ -142,23 +161,25 @@ EmbeddedScript FindEmbeddedScript(const std::string& path, std::vector<uint8_t>&
     }
     return true;
   };
-  EmbeddedScript result = ParseEmbeddedScript(read, static_cast<uint64_t>(info.st_size), image);
+  EmbeddedScript result =
+      ParseEmbeddedScript(read, static_cast<uint64_t>(info.st_size), image, options);
   close(fd);
   return result;
 }
 
 std::vector<uint8_t> StripEmbeddedScript(const std::vector<uint8_t>& program) {
   std::vector<uint8_t> image;
-  if (ParseEmbeddedScript(program, image) != EmbeddedScript::Found) return program;
+  PackedOptions options;
+  if (ParseEmbeddedScript(program, image, options) != EmbeddedScript::Found) return program;
   return std::vector<uint8_t>(program.begin(),
                               program.end() - static_cast<long>(kTrailerSize + image.size()));
 }
 
 std::vector<uint8_t> PackProgram(const std::vector<uint8_t>& runtime,
-                                 const std::vector<uint8_t>& image) {
+                                 const std::vector<uint8_t>& image, const PackedOptions& options) {
   std::vector<uint8_t> program = StripEmbeddedScript(runtime);
   program.insert(program.end(), image.begin(), image.end());
-  std::vector<uint8_t> trailer = Trailer(image);
+  std::vector<uint8_t> trailer = Trailer(image, options);
   program.insert(program.end(), trailer.begin(), trailer.end());
   return program;
 }

@@ -1,6 +1,7 @@
 // Packed programs: a copy of the runtime with a script image appended, then
-// a trailer: the image length and the image's CRC-32 (each 4 bytes
-// little-endian), then an 8-byte magic whose last byte is the format.
+// a trailer: the image length, a CRC-32 of the image and the option word
+// together, the option word (each 4 bytes little-endian), then an 8-byte
+// magic whose last byte is the format.
 // And the import of a script from a DOS executable of the original layout.
 #pragma once
 
@@ -9,14 +10,18 @@
 #include <string>
 #include <vector>
 
-constexpr char kTrailerMagic[8] = {'B', 'A', 'T', 'R', 'U', 'N', 0x1A, 0x02};
-constexpr size_t kTrailerSize = 16;
+#include "platform/packed_trailer.h"
+
+// What a packed program keeps beside its script: the defaults of its run.
+struct PackedOptions {
+  bool lineFeedLineEnds = false;  // line ends to files and pipes are LF alone
+};
 
 // CRC-32 (the polynomial of zip and PNG) of `size` bytes.
 uint32_t Crc32(const uint8_t* bytes, size_t size);
 
 // The trailer that follows `image` in a packed program.
-std::vector<uint8_t> Trailer(const std::vector<uint8_t>& image);
+std::vector<uint8_t> Trailer(const std::vector<uint8_t>& image, const PackedOptions& options = {});
 
 enum class EmbeddedScript { None, Found, Damaged, Unreadable };
 
@@ -28,18 +33,20 @@ using FileReader = std::function<bool(uint64_t offset, uint64_t length, uint8_t*
 // after the ELF file's own end without a trailer (Damaged: a packed program
 // cut short); or nothing appended (None).
 EmbeddedScript ParseEmbeddedScript(const FileReader& read, uint64_t size,
-                                   std::vector<uint8_t>& image);
-EmbeddedScript ParseEmbeddedScript(const std::vector<uint8_t>& file, std::vector<uint8_t>& image);
+                                   std::vector<uint8_t>& image, PackedOptions& options);
+EmbeddedScript ParseEmbeddedScript(const std::vector<uint8_t>& file, std::vector<uint8_t>& image,
+                                   PackedOptions& options);
 
 // Reads the executable file `path` and parses it; Unreadable when it cannot
 // be read (`error` says why).
 EmbeddedScript FindEmbeddedScript(const std::string& path, std::vector<uint8_t>& image,
-                                  std::string& error);
+                                  PackedOptions& options, std::string& error);
 
 // The runtime `runtime` (a file's bytes, its own trailer and image removed)
 // with `image` appended.
 std::vector<uint8_t> PackProgram(const std::vector<uint8_t>& runtime,
-                                 const std::vector<uint8_t>& image);
+                                 const std::vector<uint8_t>& image,
+                                 const PackedOptions& options = {});
 // The runtime's bytes without any appended image.
 std::vector<uint8_t> StripEmbeddedScript(const std::vector<uint8_t>& program);
 

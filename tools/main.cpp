@@ -14,6 +14,7 @@
 #include "runtime/startup.h"
 #include "tools/assembler.h"
 #include "tools/command_help.h"
+#include "tools/dos_runtime.h"
 #include "tools/embedded_script.h"
 #include "tools/file_io.h"
 #include "tools/shell_init.h"
@@ -82,11 +83,33 @@ std::string OwnExecutable(const char* argv0) {
 
 [[noreturn]] void RunImage(const std::vector<uint8_t>& image,
                            const std::vector<std::string>& arguments,
-                           const std::string& programPath) {
-  static HostPlatform* host = new HostPlatform(arguments, programPath);
+                           const std::string& programPath, const PackedOptions& options = {}) {
+  static HostPlatform* host = new HostPlatform(arguments, programPath, options.lineFeedLineEnds);
   SetPlatform(host);
   LoadScriptImage(image.data(), static_cast<uint32_t>(image.size()));
   RunScript();
+}
+
+// Takes "NAME VALUE" or "NAME=VALUE" out of `args` (after the command);
+// false when NAME is there without a value.
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
+                bool& given) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == name) {
+      if (i + 1 >= args.size()) return false;
+      value = args[i + 1];
+      args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+      given = true;
+      return true;
+    }
+    if (args[i].rfind(name + "=", 0) == 0) {
+      value = args[i].substr(name.size() + 1);
+      args.erase(args.begin() + static_cast<long>(i));
+      given = true;
+      return true;
+    }
+  }
+  return true;
 }
 
 // "-o OUTPUT" after one input: the two forms asm, pack and import take.
@@ -139,15 +162,36 @@ int Disasm(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int Pack(const std::vector<std::string>& args, const char* argv0) {
-  std::string input, output;
-  if (!InputAndOutput(args, input, output)) return UsageError("pack needs IMAGE -o PROGRAM");
+int Pack(std::vector<std::string> args, const char* argv0) {
+  std::string input, output, lineEnd, target;
+  bool lineEndGiven = false, targetGiven = false;
+  if (!TakeOption(args, "--line-end", lineEnd, lineEndGiven) ||
+      (lineEndGiven && lineEnd != "lf" && lineEnd != "crlf"))
+    return UsageError("--line-end takes lf or crlf");
+  if (!TakeOption(args, "--target", target, targetGiven) ||
+      (targetGiven && target != "dos" && target != "host"))
+    return UsageError("--target takes dos or host");
+  bool dos = target == "dos";
+  // A DOS program writes CR LF as DOS does; the setting is the host's.
+  if (dos && lineEnd == "lf")
+    return UsageError("--line-end lf is for host programs, not --target dos");
+  PackedOptions options;
+  options.lineFeedLineEnds = lineEnd == "lf";
+  if (!InputAndOutput(args, input, output))
+    return UsageError("pack needs IMAGE -o PROGRAM [--target dos]");
+  if (dos && kDosRuntimeSize == 0)
+    return Fail("pack --target dos",
+                "this build of batrun has no DOS runtime (it was built without clang and lld for "
+                "the code16 target)");
   std::vector<uint8_t> image, runtime;
   if (!LoadScript(input, image)) return 1;
   std::string error, self = OwnExecutable(argv0);
-  if (!ReadWholeFile(self, runtime, error)) return Fail(self, error);
+  if (dos)
+    runtime.assign(kDosRuntime, kDosRuntime + kDosRuntimeSize);
+  else if (!ReadWholeFile(self, runtime, error))
+    return Fail(self, error);
   if (OutputWouldDestroy(output, {input, self})) return 1;
-  if (!WriteFileAtomically(output, PackProgram(runtime, image), 0755, error))
+  if (!WriteFileAtomically(output, PackProgram(runtime, image, options), dos ? 0644 : 0755, error))
     return Fail(output, error);
   return 0;
 }
@@ -158,7 +202,16 @@ int Import(const std::vector<std::string>& args) {
   std::vector<uint8_t> executable, image;
   std::string error;
   if (!ReadWholeFile(input, executable, error, 1 << 20)) return Fail(input, error);
-  if (!ImportLegacyScript(executable, image, error)) return Fail(input, error);
+  // What `pack --target dos` wrote carries its image behind a trailer; an
+  // executable of the original layout carries it at its data segment.
+  PackedOptions options;
+  switch (ParseEmbeddedScript(executable, image, options)) {
+    case EmbeddedScript::Found: break;
+    case EmbeddedScript::Damaged:
+      return Fail(input, "the appended script is damaged (its trailer or its check does not hold)");
+    default:
+      if (!ImportLegacyScript(executable, image, error)) return Fail(input, error);
+  }
   if (OutputWouldDestroy(output, {input})) return 1;
   if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
   return 0;
@@ -222,8 +275,9 @@ int main(int argc, char** argv) {
   std::string self = OwnExecutable(argv[0]);
   std::vector<uint8_t> image;
   std::string error;
-  switch (FindEmbeddedScript(self, image, error)) {
-    case EmbeddedScript::Found: RunImage(image, args, self);
+  PackedOptions options;
+  switch (FindEmbeddedScript(self, image, options, error)) {
+    case EmbeddedScript::Found: RunImage(image, args, self, options);
     case EmbeddedScript::Damaged:
       return Fail(self, "the appended script is damaged (its trailer or its check does not hold)");
     case EmbeddedScript::Unreadable:

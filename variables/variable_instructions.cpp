@@ -4,6 +4,7 @@
 #include "console/fixed_messages.h"
 #include "console/script_output.h"
 #include "environment/master_environment.h"
+#include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
 #include "variables/expand_text.h"
@@ -21,7 +22,7 @@ void ReportEnvironmentFull() {
 // text are expanded, the name's included.
 void Set(Activation& a) {
   CountedString<127> text;
-  ReadScriptRawText(a, 127, text);
+  ReadScriptRawText(a, TextCapacity(kSet), text);
   if (text.length >= 2 && text.text[0] == '%' && text.text[1] == '%') {
     CountedString<127> rest;
     rest.Assign(text.text + 2, text.length - 2);

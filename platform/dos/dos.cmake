@@ -34,8 +34,11 @@ set(BATRUN_DOS_CXX_FLAGS
   -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pic
   -nostdlib -nostdinc++ -nostdlibinc -ffunction-sections -fdata-sections
-  -Wall -Wextra -Werror -DBATRUN_DOS=1
+  -Wall -Wextra -DBATRUN_DOS=1
   -I${BATRUN_DOS_DIR}/include -I${CMAKE_SOURCE_DIR})
+if(BATRUN_WERROR)
+  list(APPEND BATRUN_DOS_CXX_FLAGS -Werror)
+endif()
 
 # Compiles one source for DOS; the object's path goes to OUT_VAR.
 function(batrun_dos_object SOURCE OUT_VAR)

@@ -2,21 +2,21 @@
 // installed, the display put in a text mode, the script image read from the
 // program's own file into a segment of its own, then the core's RunScript.
 //
-// The file is the runtime's load module, then the image, then a trailer:
-// the image length and its CRC-32 (4 bytes each, low byte first) and an
-// 8-byte magic. DOS loads only the load module; the image is read here.
+// The file is the runtime's load module, then the image, then pack's
+// trailer (platform/packed_trailer.h). DOS loads only the load module; the
+// image is read here.
 #include "platform/dos/dos_interrupt.h"
 #include "platform/dos/dos_machine.h"
 #include "platform/dos/script_segment.h"
 #include "platform/dos_layout.h"
+#include "platform/packed_trailer.h"
 #include "runtime/startup.h"
 
 uint32_t ScriptSegmentBytes = 0;
 
 namespace {
 
-constexpr uint8_t kTrailerMagic[8] = {'B', 'A', 'T', 'R', 'U', 'N', 0x1A, 0x02};
-constexpr uint16_t kTrailerBytes = 16;
+constexpr uint16_t kTrailerBytes = kTrailerSize;
 
 [[noreturn]] void Fail(const char* message) {
   uint16_t length = 0;
@@ -90,9 +90,10 @@ void LoadImage() {
       Dos().SeekFile(handle, static_cast<int32_t>(size - kTrailerBytes), kSeekStart, nullptr)
               .error == 0 &&
       Dos().ReadFile(handle, trailer, kTrailerBytes).value == kTrailerBytes;
-  for (uint8_t i = 0; found && i < 8; ++i) found = trailer[8 + i] == kTrailerMagic[i];
+  for (uint8_t i = 0; found && i < 8; ++i)
+    found = trailer[kTrailerMagicAt + i] == static_cast<uint8_t>(kTrailerMagic[i]);
   if (!found) Fail("batrun: this program carries no script\r\n");
-  uint32_t length = Little32(trailer);
+  uint32_t length = Little32(trailer + kTrailerLengthAt);
   if (length > kScriptImageSize || length + kTrailerBytes > size)
     Fail("batrun: the appended script is damaged (its trailer or its check does not hold)\r\n");
 
@@ -124,7 +125,8 @@ void LoadImage() {
   for (uint32_t i = length; i < bytes; ++i) StoreImageByte(static_cast<uint16_t>(i), 0);
   uint32_t crc = 0xFFFFFFFFu;
   for (uint32_t i = 0; i < length; ++i) crc = Crc32(crc, ImageByte(static_cast<uint16_t>(i)));
-  if ((crc ^ 0xFFFFFFFFu) != Little32(trailer + 4))
+  for (uint8_t i = 0; i < 4; ++i) crc = Crc32(crc, trailer[kTrailerOptionsAt + i]);
+  if ((crc ^ 0xFFFFFFFFu) != Little32(trailer + kTrailerCheckAt))
     Fail("batrun: the appended script is damaged (its trailer or its check does not hold)\r\n");
 }
 

@@ -175,6 +175,15 @@ DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
 }
 
+// The terminal keeps CR LF: only files and pipes get the LF setting.
+bool HostPlatform::LineEndIsLineFeed(uint16_t handle) {
+  if (!lineFeedLineEnds) return false;
+  auto it = handles.find(handle);
+  if (it == handles.end()) return false;
+  if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole()) return false;
+  return isatty(it->second) == 0;
+}
+
 DosResult HostPlatform::GetFileAttributes(ByteView path) {
   struct stat info;
   bool mayExist = true;

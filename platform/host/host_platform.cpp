@@ -1,5 +1,6 @@
 #include "platform/host/host_platform.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,11 +26,21 @@ uint16_t EnvironmentRoom() {
   return static_cast<uint16_t>(room > 32767 ? 32767 : room);
 }
 
+// BATRUN_LINE_END: `lf` or `crlf` (in any case); unset, empty or anything
+// else keeps the default.
+bool LineFeedSetting(bool lineFeedDefault) {
+  const char* setting = std::getenv("BATRUN_LINE_END");
+  if (setting == nullptr) return lineFeedDefault;
+  if (strcasecmp(setting, "lf") == 0) return true;
+  if (strcasecmp(setting, "crlf") == 0) return false;
+  return lineFeedDefault;
+}
+
 }  // namespace
 
 HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
-                           const std::string& programPath)
-    : arguments(arguments) {
+                           const std::string& programPath, bool lineFeedDefault)
+    : arguments(arguments), lineFeedLineEnds(LineFeedSetting(lineFeedDefault)) {
   // The platform is made near the bottom of the stack, before the script runs.
   stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   std::vector<std::string> entries;

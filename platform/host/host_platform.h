@@ -14,13 +14,16 @@
 
 struct HostPlatform : DosPlatform {
   // Each of `arguments` is one parameter (argv[0] is not among them);
-  // `programPath` becomes %0.
-  HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath);
+  // `programPath` becomes %0. Line ends to files and pipes are LF alone when
+  // BATRUN_LINE_END says `lf`, or when it is unset and `lineFeedDefault`.
+  HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath,
+               bool lineFeedDefault = false);
   ~HostPlatform() override = default;
 
   ByteView CommandTail() override { return {}; }
   bool ArgumentsAreSplit() override { return true; }
   bool Argument(uint8_t n, ByteView& text) override;
+  bool LineEndIsLineFeed(uint16_t handle) override;
   [[noreturn]] void Exit(uint8_t code) override;
   [[noreturn]] void RuntimeError(uint8_t code) override;
   void InstructionBoundary() override;
@@ -99,6 +102,7 @@ struct HostPlatform : DosPlatform {
   DosMemory memory;
   ScreenBuffer screen;
   std::vector<std::string> arguments;
+  bool lineFeedLineEnds = false;
   std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
   uint16_t lastReturnCode = 0;
   std::map<uint32_t, DosSearch> searches;  // FindState::handle -> its search

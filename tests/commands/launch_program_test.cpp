@@ -60,6 +60,25 @@ TEST(LaunchProgram, ChoosesTheWayAndHandsOverTheLine) {
   }
 }
 
+// A 2Eh vector into the ROM BIOS area is no hook, whatever byte it points
+// at: the line goes through COMSPEC.
+TEST(LaunchProgram, AVectorIntoTheRomIsNoHook) {
+  struct RomPlatform : FakePlatform {
+    uint8_t rom[1] = {0xFE};
+    FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) override {
+      if (segment >= 0xF000) return FarBytes{rom};
+      return FakePlatform::Memory(segment, offset, length);
+    }
+  };
+  RomPlatform dos;
+  dos.vector2E = FarAddress{0xF000, 0x1060};
+  ImageBytes image;
+  RunLine(image, "CLS", true);
+  dos.Run(image.End().bytes);
+  EXPECT_EQ(dos.executed, (std::vector<std::string>{"C:\\COMMAND.COM", "/C CLS "}));
+  EXPECT_TRUE(dos.residentLines.empty());
+}
+
 TEST(RunCommand, TheLineIsCutTo79CharactersBeforeItIsSplit) {
   FakePlatform dos;
   ImageBytes image;

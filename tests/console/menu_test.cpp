@@ -1,4 +1,5 @@
-// The menu's picture on the screen model and its choice keys.
+// The menu's choice keys past what a script can lay down (over 21 items),
+// its jump and its window; the picture is tests/scripts/console/menu_picture.bsa.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,34 +32,6 @@ std::vector<uint8_t> MenuImage(uint8_t column, uint8_t row, uint8_t width, const
     image.Echo("chose " + std::to_string(i + 1)).End();
   }
   return image.bytes;
-}
-
-std::string Row(FakePlatform& dos, int row) {  // 1-based
-  std::string line = dos.screen.RowBytes(static_cast<uint8_t>(row - 1));
-  return line.substr(0, line.find_last_not_of(' ') + 1);
-}
-
-TEST(Menu, DrawsFrameTitleItemsAndPrompt) {
-  FakePlatform dos;
-  dos.standardOutputIsConsole = true;
-  dos.keys = {'0', '4', 'x', 0x3B00, '2'};
-  ASSERT_EQ(dos.Run(MenuImage(10, 5, 20, "Menu", {"1 One", "2 Two", "3 Three"})), 0);
-  std::string pad(9, ' ');
-  std::string h(14, '\xC4');
-  EXPECT_EQ(Row(dos, 5), pad + "\xDAMenu" + h + "\xBF");
-  EXPECT_EQ(Row(dos, 6), pad + "\xB3 1 One" + std::string(12, ' ') + "\xB3");
-  EXPECT_EQ(Row(dos, 7), pad + "\xB3 2 Two" + std::string(12, ' ') + "\xB3");
-  EXPECT_EQ(Row(dos, 8), pad + "\xB3 3 Three" + std::string(10, ' ') + "\xB3");
-  EXPECT_EQ(Row(dos, 9), pad + "\xB3" + std::string(18, ' ') + "\xB3");
-  EXPECT_EQ(Row(dos, 10), pad + "\xB3 Select: 2" + std::string(8, ' ') + "\xB3");
-  EXPECT_EQ(Row(dos, 11), pad + "\xC0" + std::string(18, '\xC4') + "\xD9");
-  EXPECT_EQ(Row(dos, 12), "");
-  // The cursor went to column 1 of row 13, where the chosen item speaks.
-  EXPECT_EQ(Row(dos, 13), "chose 2");
-  EXPECT_EQ(TheWindow.left, 1);
-  EXPECT_EQ(TheWindow.bottom, 25);
-  // The same characters reach standard output, each at once.
-  EXPECT_NE(dos.standardOutput.find("Select: 2"), std::string::npos);
 }
 
 struct ChoiceCase {
@@ -103,12 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The jump steps over items by their stored lengths, whatever the labels
 // expand to.
+// The window is the whole screen again afterwards, and on the console the
+// menu's characters reach standard output too.
 TEST(Menu, JumpUsesStoredLabelLengths) {
   FakePlatform dos;
+  dos.standardOutputIsConsole = true;
   dos.commandTail = "a-much-longer-text-than-two";
   dos.keys = {'3'};
   ASSERT_EQ(dos.Run(MenuImage(5, 3, 40, "%1", {"%1", "%1%1", "x"})), 0);
+  EXPECT_NE(dos.standardOutput.find("Select: 3"), std::string::npos);
   EXPECT_NE(dos.standardOutput.find("chose 3\r\n"), std::string::npos);
+  EXPECT_EQ(TheWindow.left, 1);
+  EXPECT_EQ(TheWindow.bottom, 25);
 }
 
 // Boxes the screen cannot take still give a working choice and reset the

@@ -1,4 +1,5 @@
-// GetKey's key handling and the standard input stream behind Input.
+// The standard input stream behind Input; GetKey and Input as a script
+// sees them are in tests/scripts/console/.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,38 +7,8 @@
 
 #include "console/standard_input.h"
 #include "platform/fake_platform.h"
-#include "tests/support/image_bytes.h"
 
 namespace {
-
-struct KeyCase {
-  const char* name;
-  std::vector<uint16_t> keys;  // character low, scan code high
-  uint8_t upperCase;
-  std::string shown;  // what follows the prompt
-};
-
-class GetKeyCases : public testing::TestWithParam<KeyCase> {};
-
-TEST_P(GetKeyCases, ShowsKeyAndLineEnd) {
-  const KeyCase& c = GetParam();
-  FakePlatform dos;
-  dos.keys.assign(c.keys.begin(), c.keys.end());
-  dos.commandTail = "you";
-  ImageBytes image;
-  image.Byte(0x11).Text("Key for %1? ").Byte('K').Byte(c.upperCase).Echo("next").End();
-  ASSERT_EQ(dos.Run(image.bytes), 0);
-  EXPECT_EQ(dos.standardOutput, "Key for you? " + c.shown + "\r\nnext\r\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    GetKey, GetKeyCases,
-    testing::Values(KeyCase{"UpperCased", {'a'}, 1, "A"}, KeyCase{"AsTyped", {'a'}, 0, "a"},
-                    KeyCase{"EnterGivesCarriageReturn", {0x0D}, 1, "\r"},
-                    KeyCase{"FunctionAndCursorKeysIgnored", {0x3B00, 0x4800, 'z'}, 0, "z"},
-                    KeyCase{"NationalLetterUpperCased", {0x91}, 1, "\x92"},
-                    KeyCase{"NationalLetterKept", {0x9B}, 0, "\x9B"}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 struct LineCase {
   const char* name;

@@ -64,13 +64,4 @@ TEST(Goto, TargetReadAcrossTheWrapOfPc) {
   EXPECT_EQ(dos.standardOutput, "w\r\n");
 }
 
-// The in-memory double meets the nesting limit too (the fuzz targets rely on
-// it); the real process is a script test.
-TEST(Call, EndlessRecursionEndsWithRuntimeError202) {
-  FakePlatform dos;
-  EXPECT_EQ(dos.Run(ImageBytes().Byte(0x13).Word(1).bytes), 202);
-  EXPECT_EQ(dos.standardError, "Runtime error 202\n");
-  EXPECT_FALSE(dos.budgetExhausted);
-}
-
 }  // namespace

@@ -1,15 +1,14 @@
-// ForFiles on real files and Count.
+// ForFiles' path joining, the Count limit conversion, and the state Count
+// leaves in the image; the loops' behaviour is in tests/scripts/runtime/.
 #include "runtime/loops.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/fake_platform.h"
 #include "runtime/script_image.h"
-#include "tests/support/batrun_process.h"
 #include "tests/support/image_bytes.h"
 
 namespace {
@@ -19,20 +18,9 @@ void PatchWord(ImageBytes& image, uint16_t at, uint16_t value) {
   image.bytes[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-// ForFiles and Count as the assembler lays them down: Begin* writes the
-// instruction and returns where its exit address goes; End* closes the body
-// and points the exit address past it.
-uint16_t BeginForFiles(ImageBytes& image, char letter, const std::string& mask) {
-  image.Byte(0x09).Word(0);
-  uint16_t exitAt = static_cast<uint16_t>(image.Here() - 2);
-  image.Byte(static_cast<uint8_t>(letter)).Text(mask);
-  return exitAt;
-}
-void EndForFiles(ImageBytes& image, uint16_t exitAt) {
-  image.Byte(0x14);
-  PatchWord(image, exitAt, image.Here());
-}
-
+// Count as the assembler lays it down: BeginCount writes the instruction
+// and returns where its words are; EndCount closes the body and points the
+// exit address past it.
 struct CountAt {
   uint16_t instruction;
   uint16_t counter;  // the counter word; the limit follows, then the exit address
@@ -89,101 +77,6 @@ TEST(JoinFoundPath, KeepsTheMasksDirectoryPartAndCutsTo127) {
                   joined);
     EXPECT_EQ(std::string(joined.text, joined.text + joined.length), c.joined) << c.mask;
   }
-}
-
-// Ordinary files only, links followed, hidden names left out, in name order;
-// the letter variable only, never the environment.
-TEST(ForFiles, RunsTheBodyOncePerOrdinaryFileInNameOrder) {
-  TempDirectory directory;
-  for (const char* name : {"b.txt", "C.TXT", "a.txt", ".hidden.txt", "other.dat"})
-    directory.File(name, "x");
-  directory.Directory("sub.txt");
-  std::filesystem::create_symlink("a.txt", directory.work + "/link.txt");
-  std::filesystem::create_symlink("sub.txt", directory.work + "/dirlink.txt");
-  std::filesystem::create_symlink("gone", directory.work + "/dangling.txt");
-
-  ImageBytes image;
-  uint16_t exitAt = BeginForFiles(image, 'f', "*.txt");
-  image.Echo("%%F [%F%]");
-  EndForFiles(image, exitAt);
-  image.Echo("last %%f").End();
-  ProcessResult result = RunBatrun(directory, image.bytes);
-  const std::string& w = directory.work;
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.standardOutput, Lines({w + "/C.TXT []", w + "/a.txt []", w + "/b.txt []",
-                                          w + "/link.txt []", "last " + w + "/link.txt"}));
-}
-
-TEST(ForFiles, MaskDirectoriesInAnyCaseAndMasksThatNameNothing) {
-  TempDirectory directory;
-  directory.File("Sub/inner.dat");
-  directory.File("a.txt");
-
-  ImageBytes image;
-  uint16_t exitAt = BeginForFiles(image, 'F', "SUB\\*.DAT");
-  image.Echo("%%F");
-  EndForFiles(image, exitAt);
-  for (const char* nothing : {"missing\\*.*", "*.none", "a.txt\\*.*", ""}) {
-    exitAt = BeginForFiles(image, 'F', nothing);
-    image.Echo("never");
-    EndForFiles(image, exitAt);
-  }
-  image.Echo("kept %%F").End();
-  ProcessResult result = RunBatrun(directory, image.bytes);
-  std::string inner = directory.work + "/Sub/inner.dat";
-  EXPECT_EQ(result.standardOutput, Lines({inner, "kept " + inner}));
-}
-
-TEST(ForFiles, NestedLoopsKeepTheirOwnSearch) {
-  TempDirectory directory;
-  for (const char* name : {"x.txt", "y.txt", "p.dat", "q.dat"}) directory.File(name);
-  ImageBytes image;
-  uint16_t outer = BeginForFiles(image, 'O', "*.txt");
-  uint16_t inner = BeginForFiles(image, 'I', "*.dat");
-  image.Echo("%%O %%I");
-  EndForFiles(image, inner);
-  EndForFiles(image, outer);
-  image.End();
-  ProcessResult result = RunBatrun(directory, image.bytes);
-  const std::string w = directory.work + "/";
-  EXPECT_EQ(result.standardOutput, Lines({w + "x.txt " + w + "p.dat", w + "x.txt " + w + "q.dat",
-                                          w + "y.txt " + w + "p.dat", w + "y.txt " + w + "q.dat"}));
-}
-
-// A full path that would not fit the 67-character mask is not cut into a
-// pattern that matches other files: the mask as written is searched instead.
-TEST(ForFiles, AFullPathLongerThanTheMaskSearchesTheMaskAsWritten) {
-  TempDirectory directory;
-  const std::string deep = "a-directory-whose-name-alone-takes-more-than-forty-characters";
-  directory.File(deep + "/one.txt");
-  directory.File(deep + "/two.tmp");
-  ImageBytes image;
-  uint16_t exitAt = BeginForFiles(image, 'F', deep + "/*.txt");
-  image.Echo("%%F");
-  EndForFiles(image, exitAt);
-  image.End();
-  ASSERT_GT((directory.work + "/" + deep + "/*.txt").size(), 67u);
-  ProcessResult result = RunBatrun(directory, image.bytes);
-  EXPECT_EQ(result.standardOutput, Lines({deep + "/one.txt"}));
-}
-
-// A Goto out of the body stays in the pass's Activation: the pass ends at the
-// next Return, and the search goes on.
-TEST(ForFiles, GotoOutOfTheBodyDoesNotEndThePass) {
-  TempDirectory directory;
-  directory.File("1.txt");
-  directory.File("2.txt");
-  ImageBytes image;
-  uint16_t exitAt = BeginForFiles(image, 'F', "*.txt");
-  image.Byte(0x0A).Word(0);
-  uint16_t gotoTarget = static_cast<uint16_t>(image.Here() - 2);
-  EndForFiles(image, exitAt);
-  image.Echo("done").End();
-  PatchWord(image, gotoTarget, image.Here());
-  image.Echo("out %%F").Byte(0x14);
-  ProcessResult result = RunBatrun(directory, image.bytes);
-  const std::string w = directory.work + "/";
-  EXPECT_EQ(result.standardOutput, Lines({"out " + w + "1.txt", "out " + w + "2.txt", "done"}));
 }
 
 TEST(CountLimitOf, ConvertsAsTheCountTextIsRead) {

@@ -97,6 +97,36 @@ TEST_F(FrontEnd, PackedProgramGivesEveryArgumentToItsScript) {
   EXPECT_EQ(Program("prog2", {"x"}).exitCode, 0);
 }
 
+// pack --line-end lf stores the default in the program; BATRUN_LINE_END
+// still decides when it is set.
+TEST_F(FrontEnd, PackedLineEndDefault) {
+  Write("hi.img", ImageBytes().Echo("hi").End().bytes);
+  ASSERT_EQ(Batrun({"pack", "--line-end", "lf", "hi.img", "-o", "lf"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "hi.img", "-o", "crlf", "--line-end=crlf"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "hi.img", "-o", "plain"}).exitCode, 0);
+  const struct {
+    const char* program;
+    const char* setting;  // BATRUN_LINE_END, or nullptr
+    const char* out;
+  } cases[] = {
+      {"lf", nullptr, "hi\n"},     {"lf", "crlf", "hi\r\n"}, {"lf", "junk", "hi\n"},
+      {"crlf", nullptr, "hi\r\n"}, {"plain", "LF", "hi\n"},  {"plain", nullptr, "hi\r\n"},
+  };
+  std::vector<std::string> base = env;
+  for (const auto& c : cases) {
+    env = base;
+    if (c.setting != nullptr) env.push_back(std::string("BATRUN_LINE_END=") + c.setting);
+    EXPECT_EQ(Program(c.program, {}).out, c.out)
+        << c.program << " " << (c.setting ? c.setting : "");
+  }
+  env = base;
+  for (const char* bad : {"cr", ""}) {
+    ProgramResult r = Batrun({"pack", "hi.img", "-o", "x", std::string("--line-end=") + bad});
+    EXPECT_EQ(r.exitCode, 2) << bad;
+  }
+  EXPECT_EQ(Batrun({"pack", "hi.img", "-o", "x", "--line-end"}).exitCode, 2);
+}
+
 // Host variables the block cannot hold are not visible to the script; the
 // free room is BATRUN_ENV_ROOM bytes, the block at most 32,768.
 TEST_F(FrontEnd, EnvironmentRoomDecidesWhatTheScriptSees) {
@@ -220,7 +250,8 @@ TEST_F(FrontEnd, HelpAndVersion) {
       {{"--help"}, "batrun run IMAGE"},
       {{"help"}, "Exit codes:\n  0 "},
       {{"help"}, "  255 "},
-      {{"help", "pack"}, "usage: batrun pack IMAGE|SOURCE.bsa -o PROGRAM\n"},
+      {{"help", "pack"},
+       "usage: batrun pack [--line-end lf] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM\n"},
       {{"asm", "--help"}, "usage: batrun asm SOURCE.bsa -o IMAGE\n"},
   };
   for (const auto& c : cases) {
@@ -316,6 +347,31 @@ TEST_F(FrontEnd, ImportReadsTheScriptOutOfADosExecutable) {
   EXPECT_EQ(Read("old.img"), script);
   r = Batrun({"run", "old.img", "a", "b", "c", "d"});
   EXPECT_EQ(r.out.substr(0, 10), "Hello d!\r\n");
+}
+
+// pack --target dos writes an MZ executable that import reads back; a
+// batrun built without the DOS toolchain says so in one line instead.
+TEST_F(FrontEnd, PackForDosRoundTripsThroughImport) {
+  Write("params.img", ParameterImage());
+  ProgramResult r = Batrun({"pack", "--target", "dos", "params.img", "-o", "PARAMS.EXE"});
+  if (r.exitCode != 0) {
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(OneLineNaming(r, "no DOS runtime")) << r.err;
+    EXPECT_FALSE(fs::exists(Path("PARAMS.EXE")));
+    return;
+  }
+  std::vector<uint8_t> exe = Read("PARAMS.EXE");
+  ASSERT_GT(exe.size(), 0x20u);
+  EXPECT_EQ(exe[0], 'M');
+  EXPECT_EQ(exe[1], 'Z');
+  // DOS loads the header's load module only; the script stays in the file.
+  uint32_t pages = static_cast<uint32_t>(exe[4] | exe[5] << 8);
+  uint32_t last = static_cast<uint32_t>(exe[2] | exe[3] << 8);
+  EXPECT_LT((pages - 1) * 512 + last, exe.size() - ParameterImage().size());
+  r = Batrun({"import", "PARAMS.EXE", "-o", "back.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Read("back.img"), ParameterImage());
+  EXPECT_EQ(Batrun({"pack", "params.img", "-o", "x", "--target", "vms"}).exitCode, 2);
 }
 
 TEST_F(FrontEnd, ImportRefusesWhatIsNotTheLayout) {

@@ -1,3 +1,5 @@
+// Expansion at its limits: cuts at 127, name lengths, self-reproducing values,
+// letter slots. The rules themselves are in tests/scripts/variables/expansion_table.bsa.
 #include "variables/expand_text.h"
 
 #include <gtest/gtest.h>
@@ -44,29 +46,6 @@ struct ExpandText_ : ::testing::Test {
     return std::string(reinterpret_cast<const char*>(value.text), value.length);
   }
 };
-
-TEST_F(ExpandText_, AppliesEachExpansionRule) {
-  const struct {
-    const char* text;
-    const char* result;
-  } cases[] = {
-      {"Copying %1 now", "Copying REPORT.TXT now"},
-      {"A%3B", "AB"},
-      {"Color %%a!", "Color blue!"},
-      {"%%A%%B", "bluex"},
-      {"%2", "done"},
-      {"Dir %temp%\\x", "Dir C:\\TMP\\x"},
-      {"%lower%", ""},
-      {"%NOSUCH%end", "end"},
-      {"50% off", "50 off"},
-      {"100%", "100"},
-      {"x%%", "x"},
-      {"%0", "C:\\TOOLS\\RUN.EXE"},
-      {"%9|%%Q|%%", "||"},
-      {"no reference", "no reference"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Expand(c.text), c.result) << "text: " << c.text;
-}
 
 TEST_F(ExpandText_, LetterReferenceThatOverflowsIsCutBeforeTheThreeCharactersGo) {
   std::string a(50, 'a');

@@ -155,6 +155,25 @@ TEST(Shift, ReleasesSlotZero) {
   EXPECT_EQ(dos.standardOutput, std::string(16, 'x') + "\r\n");
 }
 
+// A value the heap cannot take ends the run with run-time error 203: what
+// was written before is out, nothing after runs.
+TEST(Set, ExhaustedHeapEndsWithRunTimeError203) {
+  FakePlatform dos;
+  dos.heapLimit = 17 + 16;  // %0 (C:\TOOLS\RUN.EXE) and one byte short of A
+  ImageBytes image;
+  image.Echo("before").Byte(kSet).Text("%%A=" + std::string(16, 'x')).Echo("after").End();
+  EXPECT_EQ(dos.Run(image.bytes), 203);
+  EXPECT_EQ(dos.standardOutput, "before\r\n");
+  EXPECT_EQ(dos.standardError, "Runtime error 203\n");
+  EXPECT_FALSE(dos.budgetExhausted);
+
+  // One byte more and the same script runs to its end.
+  FakePlatform roomy;
+  roomy.heapLimit = 17 + 17;
+  EXPECT_EQ(roomy.Run(image.bytes), 0);
+  EXPECT_EQ(roomy.standardOutput, "before\r\nafter\r\n");
+}
+
 namespace {
 
 // A finished run leaves the master environment located; ScriptOutput is
