@@ -156,8 +156,9 @@ struct Run {
   size_t script = 0;
   int number = 0;  // K in C:\WK and C:\OK
   std::vector<Step> steps;
-  std::string block;  // the environment block the script starts with
-  bool hung = false;
+  std::string block;       // the environment block the script starts with
+  bool hung = false;       // no progress for kRunSeconds: the boot was ended
+  bool bootEnded = false;  // DOSBox ended while this run was due
 };
 
 struct Script {
@@ -270,6 +271,7 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
     _exit(127);
   }
   size_t next = first;
+  bool killed = false;
   auto last = std::chrono::steady_clock::now();
   while (true) {
     while (next < runs.size() &&
@@ -282,6 +284,7 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
     if (std::chrono::steady_clock::now() - last > std::chrono::seconds(kRunSeconds)) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+      killed = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -289,8 +292,8 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
   while (next < runs.size() &&
          fs::exists(drive / ("O" + std::to_string(runs[next].number)) / "DONE"))
     ++next;
-  if (next < runs.size()) runs[next++].hung = true;
-  return next;
+  if (next < runs.size()) (killed ? runs[next].hung : runs[next].bootEnded) = true;
+  return next < runs.size() ? next + 1 : next;
 }
 
 // The screen file as UTF-8 rows, trailing blanks trimmed: SCREEN.EXE writes
@@ -322,8 +325,9 @@ int CheckRun(const Script& s, const Run& run, const fs::path& drive, std::string
   };
   std::string rc, out, err;
   if (run.hung) fail("no end after " + std::to_string(kRunSeconds) + " seconds");
+  if (run.bootEnded) fail("DOSBox ended during this run (the stand-in interpreter did not go on)");
   if (!ReadFile(side / "RC", rc) || rc.size() < 6) {
-    if (!run.hung) fail("the stand-in interpreter wrote no result");
+    if (!run.hung && !run.bootEnded) fail("the stand-in interpreter wrote no result");
     return failures;
   }
   unsigned word = static_cast<unsigned>(std::strtoul(rc.substr(0, 4).c_str(), nullptr, 16));
