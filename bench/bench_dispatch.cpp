@@ -13,7 +13,7 @@ void RunLoop(benchmark::State& state, const std::vector<uint8_t>& image) {
   FakePlatform dos;
   dos.stepBudget = kSteps;
   for (auto _ : state) {
-    dos.Run(image);
+    dos.RunImage(image);
     benchmark::DoNotOptimize(dos.steps);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kSteps));

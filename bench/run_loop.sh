@@ -1,77 +1,56 @@
 #!/usr/bin/env bash
 # The cost of starting a program: a Count loop of 1,000 passes, each a Run of
-# /bin/true, against dash running /bin/true 1,000 times and against a plain C
-# posix_spawn + waitpid loop. Whole processes, run in alternation. A fourth
-# line runs a copy of /bin/true by a name with a "." in it, which Run starts
-# without the .COM/.EXE search: the launch alone.
+# "/usr/bin/true", against dash running /usr/bin/true 1,000 times; and the
+# same with "tru" (a copy of true) found through a PATH of three directories,
+# the last holding it, against dash finding it through the same PATH.
 # Usage: bench/run_loop.sh [BATRUN]
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-batrun=${1:-$here/../build/batrun}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib.sh"
+batrun=$(bench_batrun "${1:-}")
+work=$bench_work
 passes=1000
+cd "$work"
 
-cc -O2 -o "$work/spawn_loop" "$here/spawn_loop.c"
-
-cp /bin/true "$work/true.bin"
-sed "s|/bin/true|$work/true.bin|" >"$work/direct.bsa" <<BSA
+mkdir -p bin1 bin2 bin3
+cp /usr/bin/true bin3/tru
+for name in direct tru; do
+  program=/usr/bin/true
+  [ $name = tru ] && program=tru
+  cat >$name.bsa <<BSA
     Count "$passes"
-        Run "/bin/true"
+        Run "$program"
     EndCount
-    End
-BSA
-"$batrun" asm "$work/direct.bsa" -o "$work/direct.img"
-
-cat >"$work/run_loop.bsa" <<BSA
-    Count "$passes"
-        Run "/bin/true"
-    EndCount
-    Run "/bin/false"
+    Run "/usr/bin/false"
     If errorlevel 1 Echo "done"
     End
 BSA
-"$batrun" asm "$work/run_loop.bsa" -o "$work/run_loop.img"
-
-cat >"$work/run_loop.sh" <<SH
+  "$batrun" asm $name.bsa -o $name.img
+  cat >$name.sh <<SH
 i=0
 while [ \$i -lt $passes ]; do
-  /bin/true
+  $program
   i=\$((i + 1))
 done
+/usr/bin/false || echo done
 SH
+done
+path=PATH=$work/bin1:$work/bin2:$work/bin3
 
-# Each must run its loop to the end.
-printf 'done\r\n' | cmp - <(env -i BATRUN_CONSOLE=headless "$batrun" run "$work/run_loop.img")
-dash "$work/run_loop.sh"
-"$work/spawn_loop" "$passes" /bin/true
-
-# The three alternate round by round, so that a change in the machine's load
-# falls on all of them alike; the medians are compared.
-cd "$work"
-python3 - "$passes" \
-  "env -i BATRUN_CONSOLE=headless $batrun run $work/run_loop.img" \
-  "env -i dash $work/run_loop.sh" \
-  "env -i $work/spawn_loop $passes /bin/true" \
-  "env -i BATRUN_CONSOLE=headless $batrun run $work/direct.img" <<'PY'
-import statistics, subprocess, sys, time
-passes = int(sys.argv[1])
-names = ["batrun", "dash", "posix_spawn", "batrun-direct"]
-commands = dict(zip(names, sys.argv[2:]))
-times = {name: [] for name in names}
-rounds = 21
-for round in range(rounds + 2):
-    order = names[round % 4:] + names[:round % 4]
-    for name in order:
-        start = time.perf_counter()
-        subprocess.run(commands[name].split(), check=True, stdout=subprocess.DEVNULL)
-        if round >= 2:  # the first two rounds warm up
-            times[name].append(time.perf_counter() - start)
-median = {name: statistics.median(values) for name, values in times.items()}
-for name in names:
-    t = median[name]
-    print(f"{name:14} {t * 1e3:7.1f} ms  ({t / passes * 1e6:.0f} us a launch, median of {rounds})")
-b, d, s, r = median["batrun"], median["dash"], median["posix_spawn"], median["batrun-direct"]
-print(f"batrun / dash = {b / d:.2f}, batrun / posix_spawn = {b / s:.2f}, "
-      f"batrun-direct / dash = {r / d:.2f}")
-PY
+for environment in $bench_environments; do
+  bench_load_environment "$environment"
+  # Each must run its loop to the end.
+  for name in direct tru; do
+    words=("${bench_env[@]}")
+    [ $name = tru ] && words+=("$path")
+    env -i "${words[@]}" "$batrun" run $name.img >batrun.out
+    env -i "${words[@]}" /usr/bin/dash $name.sh >dash.out
+    printf 'done\r\n' | cmp - batrun.out
+    printf 'done\n' | cmp - dash.out
+    bench_keep "run_loop/$environment.$name" batrun.out
+  done
+  bench_paired "Run /usr/bin/true, $environment environment" 10 \
+    batrun "$batrun run $work/direct.img" dash "/usr/bin/dash $work/direct.sh"
+  bench_env+=("$path")
+  bench_paired "Run tru through PATH, $environment environment" 10 \
+    batrun "$batrun run $work/tru.img" dash "/usr/bin/dash $work/tru.sh"
+done

@@ -1,11 +1,13 @@
 #include "commands/launch_program.h"
 
 #include "environment/environment_block.h"
+#include "environment/master_index.h"
 #include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
 #include "runtime/encoding.h"
 #include "runtime/script_image.h"
 #include "variables/expand_text.h"
+#include "variables/lookup_environment.h"
 
 namespace {
 
@@ -81,4 +83,6 @@ void LaunchProgram(Activation& a, ByteView command, ByteView argumentTail) {
     a.errorLevel = 0;
   }
   Dos().ExchangeVectors();
+  // The program or the resident interpreter may have edited the master block.
+  ForgetMasterIndex();
 }

@@ -9,6 +9,7 @@
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
 #include "variables/expand_text.h"
+#include "variables/lookup_environment.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
+#include "variables/national_upcase.h"
 #include "variables/variable_instructions.h"
 #include "variables/variable_store.h"
 

@@ -51,7 +51,7 @@ DosResult OpenForAppending(ByteView target) {
   return opened;
 }
 
-bool IsBlank(uint8_t c) {
+bool IsSpace(uint8_t c) {
   return c == ' ';
 }
 
@@ -128,7 +128,7 @@ void RedirectOutput(CountedString<127>& message) {
   CountedString<kTargetCapacity> target;
   target.Assign(message.text + split + 1, static_cast<uint8_t>(message.length - split - 1));
   message.length = split;
-  while (target.length > 0 && IsBlank(target.text[target.length - 1])) --target.length;
+  while (target.length > 0 && IsSpace(target.text[target.length - 1])) --target.length;
 
   // Detach from standard output; its handle stays open.
   FlushScriptOutput();

@@ -1,10 +1,13 @@
 // FindMasterVariable and SetMasterVariable: one NAME=value entry replaced,
-// deleted or appended in the master block, in place. The block is read afresh
-// on every call, and nothing is read or written beyond its last byte.
+// deleted or appended in the master block, in place. Nothing is read or
+// written beyond the block's last byte. Where the entries lie comes from the
+// index (master_index.h), which these edits keep up to date; without it, the
+// block is walked.
 #include <string.h>
 
 #include "environment/environment_entries.h"
 #include "environment/master_environment.h"
+#include "environment/master_index.h"
 #include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
 
@@ -13,18 +16,7 @@ namespace {
 constexpr uint16_t kKeyLimit = 80;
 constexpr uint16_t kRoomMargin = 32;
 
-struct Block {
-  FarBytes bytes;  // null: there is no master environment to edit
-  uint16_t size;
-};
-
-// Environment blocks hold at most 32,768 bytes, so indexes stay below 32768
-// (and agree with what LookupEnvironment reads) whatever the size word says.
-Block MasterBlock() {
-  if (MasterSegment == kNoMasterSegment) return Block{FarBytes{}, 0};
-  uint16_t size = MasterSize < kMaxEnvironmentBlock ? MasterSize : kMaxEnvironmentBlock;
-  return Block{Dos().Memory(MasterSegment, 0, size), size};
-}
+using Block = MasterBlockView;
 
 // The index just past the NUL that ends the entry at `i`; past the block's
 // size when the entry does not end inside it. One byte search: the walks over the
@@ -73,19 +65,46 @@ uint16_t EndOfList(const Block& block) {
   return static_cast<uint16_t>(i > block.size ? block.size : i);
 }
 
+// FindEntry's answer, from the index when it knows.
+MasterSearch Search(const Block& block, const uint8_t* key, uint16_t keyLength,
+                    uint32_t* listEnd = nullptr) {
+  IndexedEntry indexed = FindIndexedEntry(block, key, keyLength);
+  uint16_t end = 0;
+  if (indexed.answer == IndexAnswer::kUnknown ||
+      (listEnd != nullptr && !IndexedListEnd(block, &end)))
+    return FindEntry(block, key, keyLength, listEnd);
+  if (listEnd != nullptr) *listEnd = end;
+  return MasterSearch{indexed.answer == IndexAnswer::kFound, indexed.start, indexed.end};
+}
+
 void RemoveEntry(const Block& block, const MasterSearch& entry) {
   // An overlapping move down; the last bytes keep their old contents.
   // One move: these moves are the cost of every assignment in a loop.
   block.bytes.Move(entry.entryStart, entry.entryEnd,
                    static_cast<uint16_t>(block.size - entry.entryEnd));
+  NoteEntryRemoved(block, entry.entryStart, entry.entryEnd);
+}
+
+void WriteEntry(const Block& block, uint16_t at, const CountedString<255>& text) {
+  block.bytes.CopyIn(at, text.text, text.length);
+  block.bytes.Put(static_cast<uint16_t>(at + text.length), 0);
+  NoteEntryAppended(block, at, text.length);
 }
 
 }  // namespace
 
+// Environment blocks hold at most 32,768 bytes, so indexes stay below 32768
+// (and agree with what LookupEnvironment reads) whatever the size word says.
+MasterBlockView MasterBlock() {
+  if (MasterSegment == kNoMasterSegment) return Block{FarBytes{}, 0, MasterSegment};
+  uint16_t size = MasterSize < kMaxEnvironmentBlock ? MasterSize : kMaxEnvironmentBlock;
+  return Block{Dos().Memory(MasterSegment, 0, size), size, MasterSegment};
+}
+
 MasterSearch FindMasterVariable(ByteView key) {
   Block block = MasterBlock();
   if (block.bytes.IsNull()) return MasterSearch{false, 0, 0};
-  return FindEntry(block, key.data, key.length < kKeyLimit ? key.length : kKeyLimit);
+  return Search(block, key.data, key.length < kKeyLimit ? key.length : kKeyLimit);
 }
 
 bool SetMasterVariable(ByteView text) {
@@ -108,7 +127,7 @@ bool SetMasterVariable(ByteView text) {
   // A name of 80 characters or more is matched in full, "=" included: its
   // first 80 characters alone could begin another variable's name.
   uint32_t endBefore = 0;
-  MasterSearch found = FindEntry(block, copy.text, e, &endBefore);
+  MasterSearch found = Search(block, copy.text, e, &endBefore);
   if (found.found && endBefore < block.size && e != copy.length &&
       found.entryEnd - found.entryStart == copy.length + 1 &&
       endBefore - (found.entryEnd - found.entryStart) + 1 + kRoomMargin < block.size) {
@@ -118,8 +137,8 @@ bool SetMasterVariable(ByteView text) {
     uint16_t end = static_cast<uint16_t>(endBefore - copy.length - 1);
     block.bytes.Move(found.entryStart, found.entryEnd,
                      static_cast<uint16_t>(endBefore - found.entryEnd));
-    block.bytes.CopyIn(end, copy.text, copy.length);
-    block.bytes.Put(static_cast<uint16_t>(end + copy.length), 0);
+    NoteEntryRemoved(block, found.entryStart, found.entryEnd);
+    WriteEntry(block, end, copy);
     return true;
   }
   if (found.found) RemoveEntry(block, found);
@@ -143,7 +162,6 @@ bool SetMasterVariable(ByteView text) {
   // Push the rest of the block up; bytes pushed past its end are lost.
   block.bytes.Move(static_cast<uint16_t>(end + needed), end,
                    static_cast<uint16_t>(block.size - end - needed));
-  block.bytes.CopyIn(end, copy.text, copy.length);
-  block.bytes.Put(static_cast<uint16_t>(end + copy.length), 0);
+  WriteEntry(block, end, copy);
   return true;
 }

@@ -9,9 +9,11 @@ uint16_t MasterSize = 0;
 void ResetMasterEnvironment() {
   MasterSegment = kNoMasterSegment;
   MasterSize = 0;
+  ForgetMasterIndex();
 }
 
 void LocateMasterEnvironment() {
+  ForgetMasterIndex();
   FarAddress lists = Dos().ListOfLists();
   uint16_t m =
       ReadMemoryWord(lists.segment, static_cast<uint16_t>(lists.offset - kListOfListsFirstMcb));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "environment/master_index.h"
 #include "runtime/counted_string.h"
 
 constexpr uint16_t kNoMasterSegment = 0xFFFF;
@@ -25,5 +26,9 @@ MasterSearch FindMasterVariable(ByteView key);
 // Replaces, deletes or appends one NAME=value entry. False when there is no
 // master environment or no room.
 bool SetMasterVariable(ByteView text);
+
+// The block at MasterSegment, at most 32,768 bytes; no bytes when there is
+// no master environment.
+MasterBlockView MasterBlock();
 
 void ResetMasterEnvironment();

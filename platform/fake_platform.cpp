@@ -8,7 +8,7 @@
 #include "runtime/script_image.h"
 #include "runtime/startup.h"
 
-int FakePlatform::Run(const std::vector<uint8_t>& image) {
+int FakePlatform::RunImage(const std::vector<uint8_t>& image) {
   Prepare(image);
   stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   running = true;

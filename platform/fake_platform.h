@@ -58,8 +58,8 @@ struct FakePlatform : DosPlatform {
 
   // Builds memory, loads the image and runs the script until it ends.
   // Returns the exit code.
-  int Run(const std::vector<uint8_t>& image);
-  // Everything Run does before the script starts: memory built, this platform
+  int RunImage(const std::vector<uint8_t>& image);
+  // Everything RunImage does before the script starts: memory built, this platform
   // current, the runtime's tables emptied, the image loaded. For tests that
   // call StartUp or a core operation themselves.
   void Prepare(const std::vector<uint8_t>& image);

@@ -11,7 +11,7 @@ void End(Activation&) {}
 
 void ExecuteFrom(ScriptOffset start) {
   if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < Dos().StackFloor())
-    RunTimeError(202);
+    RuntimeError(202);
   Activation a{start, 0, 0, false};
   for (;;) {
     Dos().InstructionBoundary();

@@ -67,16 +67,19 @@ void StoreArguments() {
 }  // namespace
 
 void StartUp() {
-  // 1. Console text goes through the BIOS: the console services here never
-  //    write video memory, so there is nothing to switch.
-  // 2. ScriptImage already holds the embedded script.
-  UseShellAlways = ImageByte(0) != 0;   // 3.
-  EmptyParameterSlots();                // 4.
-  StoreArguments();                     // 5. before step 6 releases the path
-  LocateMasterEnvironment();            // 6.
-  EmptyLetterVariables();               // 7.
-  AttachScriptOutput(kStandardOutput);  // 8.
-  AttachStandardInput();                // 9.
+  // Console text goes through the BIOS: the console services never write
+  // video memory, so there is no video mode to choose. The image is loaded.
+  // The option byte: interpreter lines always start COMSPEC, never the
+  // resident hook.
+  UseShellAlways = ImageByte(0) != 0;
+  EmptyParameterSlots();
+  // The arguments, %0 included, are read before the program's own
+  // environment block (which holds its path) is released.
+  StoreArguments();
+  LocateMasterEnvironment();
+  EmptyLetterVariables();
+  AttachScriptOutput(kStandardOutput);
+  AttachStandardInput();
 }
 
 void RunScript() {

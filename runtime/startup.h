@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-// The nine steps, in their order. The image must already be loaded.
+// Prepares the runtime in order: the option byte, the parameter slots and
+// the arguments, the master environment, the letter variables, and the
+// script's output and input streams. The image must already be loaded.
 void StartUp();
 
 // The program entry after the platform's own start-up: console initialisation,

@@ -9,7 +9,7 @@ void Terminate(uint8_t code) {
   __builtin_unreachable();
 }
 
-void RunTimeError(uint8_t code) {
+void RuntimeError(uint8_t code) {
   CloseScriptOutput();
   Dos().RuntimeError(code);
   __builtin_unreachable();

@@ -9,4 +9,4 @@
 
 // Ends the program with runtime error `code` (202 nesting too deep, 203 heap
 // exhausted) after writing out what is buffered.
-[[noreturn]] void RunTimeError(uint8_t code);
+[[noreturn]] void RuntimeError(uint8_t code);

@@ -86,7 +86,7 @@ class Assembler {
             std::vector<std::string>& messages)
       : fileName_(fileName), image_(image), messages_(messages) {}
 
-  bool Run(const std::string& source);
+  bool AssembleSource(const std::string& source);
 
  private:
   // Messages.
@@ -752,7 +752,7 @@ void Assembler::Statement() {
   lastColumn_ = first.column;
 }
 
-bool Assembler::Run(const std::string& source) {
+bool Assembler::AssembleSource(const std::string& source) {
   image_.assign(1, 0);
   size_t start = source.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // a UTF-8 byte-order mark
   while (start <= source.size()) {
@@ -843,7 +843,7 @@ bool Assemble(const std::string& source, const std::string& fileName, std::vecto
               std::vector<std::string>& messages) {
   image.clear();
   Assembler assembler(fileName, image, messages);
-  bool ok = assembler.Run(source);
+  bool ok = assembler.AssembleSource(source);
   if (!ok) image.clear();
   return ok;
 }

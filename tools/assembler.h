@@ -1,4 +1,4 @@
-// The assembler of .bsa source and its disassembler.
+// The assembler of .bsa source.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,3 @@
 // false when any of them is an error.
 bool Assemble(const std::string& source, const std::string& fileName, std::vector<uint8_t>& image,
               std::vector<std::string>& messages);
-
-// Source that reassembles to exactly `image`, whatever its bytes.
-std::string Disassemble(const std::vector<uint8_t>& image);

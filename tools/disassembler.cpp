@@ -3,13 +3,14 @@
 // no instruction, operands that would run past the end, and instructions that
 // a jump lands inside of come out as `byte` lines. Loops take their block form
 // only when the image holds exactly the shape the assembler lays down.
+#include "tools/disassembler.h"
+
 #include <cstdio>
 #include <set>
 
 #include "platform/code_page.h"
 #include "platform/dos_layout.h"
 #include "runtime/encoding.h"
-#include "tools/assembler.h"
 #include "tools/instruction_names.h"
 
 namespace {
@@ -193,7 +194,7 @@ std::string QuotedText(const std::vector<uint8_t>& bytes) {
 class Disassembler {
  public:
   explicit Disassembler(const std::vector<uint8_t>& image) : image_(image) {}
-  std::string Run();
+  std::string Source();
 
  private:
   struct Item {
@@ -408,7 +409,7 @@ void Disassembler::Print() {
   Labels(image_.size());
 }
 
-std::string Disassembler::Run() {
+std::string Disassembler::Source() {
   if (image_.empty()) return "";
   DecodeItems();
   while (SplitAtTargets()) {
@@ -422,5 +423,5 @@ std::string Disassembler::Run() {
 }  // namespace
 
 std::string Disassemble(const std::vector<uint8_t>& image) {
-  return Disassembler(image).Run();
+  return Disassembler(image).Source();
 }

@@ -14,6 +14,7 @@
 #include "runtime/startup.h"
 #include "tools/assembler.h"
 #include "tools/command_help.h"
+#include "tools/disassembler.h"
 #include "tools/dos_runtime.h"
 #include "tools/embedded_script.h"
 #include "tools/file_io.h"
@@ -127,7 +128,7 @@ bool InputAndOutput(const std::vector<std::string>& args, std::string& input, st
   return true;
 }
 
-int Run(const std::vector<std::string>& args) {
+int RunFile(const std::vector<std::string>& args) {
   if (args.size() < 2) return UsageError("run needs an image");
   std::vector<uint8_t> image;
   if (!LoadScript(args[1], image)) return 1;
@@ -259,7 +260,7 @@ int FrontEnd(const std::vector<std::string>& args, const char* argv0) {
     std::printf("batrun %s\n", BATRUN_VERSION);
     return 0;
   }
-  if (command == "run") return Run(args);
+  if (command == "run") return RunFile(args);
   if (command == "asm") return Asm(args);
   if (command == "disasm") return Disasm(args);
   if (command == "pack") return Pack(args, argv0);

@@ -1,5 +1,6 @@
 #include "variables/expand_text.h"
 
+#include "variables/lookup_environment.h"
 #include "variables/variable_store.h"
 
 namespace {

@@ -12,7 +12,3 @@ constexpr uint16_t kMaxReplacements = 256;
 
 // Replaces every %d, %%X and %NAME% in place; the result holds no '%'.
 void ExpandText(CountedString<127>& text);
-
-// The value of an environment variable in the block at offset 2Ch of the
-// program's PSP; empty when it is not there.
-void LookupEnvironment(ByteView name, CountedString<255>& value);

@@ -2,6 +2,7 @@
 
 #include "platform/dos_platform.h"
 #include "runtime/terminate.h"
+#include "variables/national_upcase.h"
 
 uint8_t* ParameterSlots[10];
 uint8_t* LetterVariables[26];
@@ -24,7 +25,7 @@ void Store(uint8_t*& slot, ByteView value) {
   Release(slot);
   if (copy.length == 0) return;
   uint8_t* block = static_cast<uint8_t*>(Dos().AllocateHeapBlock(copy.length + 1));
-  if (block == nullptr) RunTimeError(kHeapOverflow);
+  if (block == nullptr) RuntimeError(kHeapOverflow);
   block[0] = copy.length;
   for (uint8_t i = 0; i < copy.length; ++i) block[1 + i] = copy.text[i];
   slot = block;
@@ -64,21 +65,6 @@ void GetLetterVariable(uint8_t letter, CountedString<127>& value) {
 void SetLetterVariable(uint8_t letter, ByteView value) {
   int slot = LetterSlot(letter);
   if (slot >= 0) Store(LetterVariables[slot], value);
-}
-
-uint8_t NationalUpCase(uint8_t c) {
-  if (c < 0x61) return c;
-  if (c <= 0x7D) return static_cast<uint8_t>(c - 0x20);
-  switch (c) {
-    case 0x91: return 0x92;  // æ
-    case 0x9B: return 0x9D;  // ø
-    case 0x86: return 0x8F;  // å
-    default: return c;
-  }
-}
-
-void NationalUpCaseText(uint8_t* text, uint16_t length) {
-  for (uint16_t i = 0; i < length; ++i) text[i] = NationalUpCase(text[i]);
 }
 
 void ResetVariableStore() {

@@ -21,9 +21,6 @@ void GetLetterVariable(uint8_t letter, CountedString<127>& value);
 // Stores a copy (cut to 127); a character that names no slot is ignored.
 void SetLetterVariable(uint8_t letter, ByteView value);
 
-uint8_t NationalUpCase(uint8_t c);
-void NationalUpCaseText(uint8_t* text, uint16_t length);
-
 // The text held by a slot or letter variable (empty for nullptr).
 ByteView SlotText(const uint8_t* block);
 

@@ -1,5 +1,6 @@
-// DOS paths on the host's file system: the one layer every file service of
-// the host platform goes through.
+// DOS paths on the host's file system: how every file service of the host
+// platform turns a DOS path into a host path (device names are mapped first,
+// by dos_devices.h).
 //
 // - A path ends at its first NUL, as DOS's zero-terminated paths do; blanks
 //   in front of it are dropped.

@@ -90,7 +90,7 @@ bool RecordStartState() {
 
 [[maybe_unused]] const bool startRecorded = RecordStartState();
 
-bool IsBlank(uint8_t c) {
+bool SeparatesArguments(uint8_t c) {
   return c == ' ' || c == '\t';
 }
 
@@ -99,11 +99,11 @@ bool IsBlank(uint8_t c) {
 void SplitArguments(ByteView tail, std::vector<std::string>& arguments) {
   uint16_t i = 0;
   while (i < tail.length) {
-    while (i < tail.length && IsBlank(tail.data[i])) ++i;
+    while (i < tail.length && SeparatesArguments(tail.data[i])) ++i;
     if (i >= tail.length) break;
     std::string argument;
     bool quoted = false;
-    for (; i < tail.length && (quoted || !IsBlank(tail.data[i])); ++i) {
+    for (; i < tail.length && (quoted || !SeparatesArguments(tail.data[i])); ++i) {
       if (tail.data[i] == '"')
         quoted = !quoted;
       else
@@ -134,8 +134,8 @@ std::vector<std::string> ChildArguments(const std::string& path, ByteView tail) 
   return arguments;
 }
 
-// The block's entries, then the host variables that did not fit into the
-// master block, unless the block now has a variable of that name.
+// Whether the block entry ("NAME=value") has the name of `other`, a host
+// entry ("NAME=value") or a bare name.
 bool SameName(const char* entry, const std::string& other) {
   size_t length = other.find('=');
   if (length == std::string::npos) length = other.size();

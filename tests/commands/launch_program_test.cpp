@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
+#include "environment/master_environment.h"
 #include "tests/commands/run_images.h"
 #include "tests/commands/search_platform.h"
 
@@ -51,7 +53,7 @@ TEST(LaunchProgram, ChoosesTheWayAndHandsOverTheLine) {
     RunLine(image, c.line, c.interpreter);
     EchoIfLevelIs(image, 0, "0");
     EchoIfLevelIs(image, 7, "7");
-    dos.Run(image.End().bytes);
+    dos.RunImage(image.End().bytes);
     EXPECT_EQ(dos.executed, c.executed) << c.line;
     EXPECT_EQ(dos.residentLines, c.resident) << c.line;
     for (uint8_t end : dos.residentLineEnds) EXPECT_EQ(end, '\r');
@@ -74,7 +76,7 @@ TEST(LaunchProgram, AVectorIntoTheRomIsNoHook) {
   dos.vector2E = FarAddress{0xF000, 0x1060};
   ImageBytes image;
   RunLine(image, "CLS", true);
-  dos.Run(image.End().bytes);
+  dos.RunImage(image.End().bytes);
   EXPECT_EQ(dos.executed, (std::vector<std::string>{"C:\\COMMAND.COM", "/C CLS "}));
   EXPECT_TRUE(dos.residentLines.empty());
 }
@@ -83,7 +85,7 @@ TEST(RunCommand, TheLineIsCutTo79CharactersBeforeItIsSplit) {
   FakePlatform dos;
   ImageBytes image;
   RunLine(image, "PROG.EXE " + std::string(100, 'x'));
-  dos.Run(image.End().bytes);
+  dos.RunImage(image.End().bytes);
   ASSERT_EQ(dos.executed.size(), 2u);
   EXPECT_EQ(dos.executed[1], std::string(79 - 9, 'x'));
 }
@@ -94,7 +96,7 @@ TEST(LaunchProgram, AFailedStartStoresItsDosErrorCode) {
   ImageBytes image;
   RunLine(image, "GONE.EXE");
   EchoIfLevelIs(image, kDosFileNotFound, "not found");
-  dos.Run(image.End().bytes);
+  dos.RunImage(image.End().bytes);
   EXPECT_EQ(dos.standardOutput, "not found\r\n");
 }
 
@@ -118,7 +120,7 @@ TEST(RunCommand, NotFoundWritesTheMessageAndKeepsTheErrorLevel) {
     RunLine(image, "FIRST.EXE");
     RunLine(image, line);
     EchoIfLevelIs(image, 5, "kept");
-    dos.Run(image.End().bytes);
+    dos.RunImage(image.End().bytes);
     EXPECT_EQ(dos.standardOutput, "Ukjent kommando\r\nkept\r\n") << "'" << line << "'";
     EXPECT_EQ(dos.vectorExchanges, 2);
   }
@@ -149,7 +151,7 @@ TEST(RunCommand, ComSearchOfEveryDirectoryPrecedesExeAndBareNames) {
     dos.rules = c.rules;
     ImageBytes image;
     RunLine(image, c.line);
-    dos.Run(image.End().bytes);
+    dos.RunImage(image.End().bytes);
     EXPECT_EQ(dos.executed, c.executed) << c.line;
   }
 }
@@ -174,7 +176,7 @@ TEST(RunCommand, AnyLineAndAnyPathAreSafe) {
     ImageBytes image;
     image.bytes[0] = static_cast<uint8_t>(round % 2);
     RunLine(image, line, round % 5 == 0);
-    dos.Run(image.End().bytes);
+    dos.RunImage(image.End().bytes);
     size_t started = dos.executed.size() / 2 + dos.residentLines.size();
     bool reported = dos.standardOutput == "Ukjent kommando\r\n";
     EXPECT_TRUE(started == 1 || reported);
@@ -182,3 +184,33 @@ TEST(RunCommand, AnyLineAndAnyPathAreSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resident interpreter that sets a variable the way DOS's own SET does:
+// straight into the master block, behind the runtime's back.
+struct SettingInterpreter : FakePlatform {
+  void CallResidentInterpreter(const uint8_t* line) override {
+    FakePlatform::CallResidentInterpreter(line);
+    uint8_t* block = Memory(MasterSegment, 0, MasterSize).bytes;
+    uint16_t end = 0;
+    while (block[end] != 0)
+      end = static_cast<uint16_t>(end + std::strlen(reinterpret_cast<char*>(block + end)) + 1);
+    std::memcpy(block + end, "Z=resident\0", 12);
+  }
+};
+
+}  // namespace
+
+// What a program or the resident interpreter did to the master block is
+// seen by the next lookup and the next Set.
+TEST(LaunchProgram, ChangesToTheMasterBlockDuringALaunchAreSeen) {
+  SettingInterpreter dos;
+  dos.vector2E = kHook;
+  ImageBytes image;
+  image.Byte(0x0E).Text("A=1").Echo("[%Z%]");
+  RunLine(image, "SET Z=resident", true);
+  image.Echo("[%Z%]").Byte(0x0E).Text("Z=").Echo("[%Z%]");
+  dos.RunImage(image.End().bytes);
+  EXPECT_EQ(dos.standardOutput, "[]\r\n[resident]\r\n[]\r\n");
+}

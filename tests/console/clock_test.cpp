@@ -24,7 +24,7 @@ std::string Row(FakePlatform& dos, int row) {
 TEST(Clock, IsDrawnBeforeTheNextInstructionInItsOwnAttribute) {
   FakePlatform dos;
   dos.time = DosTime{9, 7, 0, 0};
-  dos.Run(ClockOn(76, 1, 15, 1).Bytes({0x10, 3, 4}).End().bytes);  // then Locate 3 4
+  dos.RunImage(ClockOn(76, 1, 15, 1).Bytes({0x10, 3, 4}).End().bytes);  // then Locate 3 4
   EXPECT_EQ(Row(dos, 1).substr(75), "09:07");
   EXPECT_EQ(dos.screen.At(75, 0).attribute, 0x1F);
   EXPECT_EQ(dos.screen.cursorColumn, 2);  // the cursor went back, then Locate moved it
@@ -34,7 +34,7 @@ TEST(Clock, IsDrawnBeforeTheNextInstructionInItsOwnAttribute) {
 TEST(Clock, AtMidnightShowsNothingUntilTheMinuteChanges) {
   FakePlatform dos;
   dos.time = DosTime{0, 0, 30, 0};
-  dos.Run(ClockOn(1, 1, 7, 0).End().bytes);
+  dos.RunImage(ClockOn(1, 1, 7, 0).End().bytes);
   EXPECT_EQ(Row(dos, 1), std::string(80, ' '));
   dos.time = DosTime{0, 1, 0, 0};
   ShowClock();
@@ -43,7 +43,7 @@ TEST(Clock, AtMidnightShowsNothingUntilTheMinuteChanges) {
 
 TEST(Clock, AttributeIsThePlainByte) {
   FakePlatform dos;
-  dos.Run(ClockOn(1, 1, 18, 9).End().bytes);  // 12h | 90h: the foreground reaches bit 4
+  dos.RunImage(ClockOn(1, 1, 18, 9).End().bytes);  // 12h | 90h: the foreground reaches bit 4
   EXPECT_EQ(TheClock.attribute, 0x92);
   EXPECT_EQ(dos.screen.At(0, 0).attribute, 0x92);
 }
@@ -51,7 +51,7 @@ TEST(Clock, AttributeIsThePlainByte) {
 TEST(Clock, OffLeavesTheLastTimeAndReadsNoMoreOperands) {
   FakePlatform dos;
   // Clock 0 is one byte; the byte after it is the next instruction (Locate 5 6).
-  dos.Run(ClockOn(1, 1, 7, 0).Bytes({0x02, 0, 0x10, 5, 6}).End().bytes);
+  dos.RunImage(ClockOn(1, 1, 7, 0).Bytes({0x02, 0, 0x10, 5, 6}).End().bytes);
   EXPECT_EQ(Row(dos, 1).substr(0, 5), "12:30");
   EXPECT_EQ(TheClock.enabled, 0);
   EXPECT_EQ(dos.screen.cursorColumn, 4);
@@ -60,7 +60,7 @@ TEST(Clock, OffLeavesTheLastTimeAndReadsNoMoreOperands) {
 
 TEST(Clock, OutsideTheWindowIsWrittenAtTheCursorWhichReturnsToItsStart) {
   FakePlatform dos;
-  dos.Run(ImageBytes().Bytes({0x10, 5, 3}).Bytes({0x02, 1, 90, 1, 7, 0}).End().bytes);
+  dos.RunImage(ImageBytes().Bytes({0x10, 5, 3}).Bytes({0x02, 1, 90, 1, 7, 0}).End().bytes);
   EXPECT_EQ(Row(dos, 3).substr(4, 5), "12:30");
   EXPECT_EQ(dos.screen.cursorColumn, 4);
   EXPECT_EQ(dos.screen.cursorRow, 2);
@@ -68,7 +68,7 @@ TEST(Clock, OutsideTheWindowIsWrittenAtTheCursorWhichReturnsToItsStart) {
 
 TEST(Clock, InTheLastColumnOfTheBottomRowScrollsEachTimeItIsDrawn) {
   FakePlatform dos;
-  dos.Run(ClockOn(76, 25, 7, 0).End().bytes);
+  dos.RunImage(ClockOn(76, 25, 7, 0).End().bytes);
   EXPECT_EQ(Row(dos, 24).substr(75), "12:30");
   EXPECT_EQ(Row(dos, 25), std::string(80, ' '));
   dos.time = DosTime{12, 31, 0, 0};
@@ -79,7 +79,7 @@ TEST(Clock, InTheLastColumnOfTheBottomRowScrollsEachTimeItIsDrawn) {
 
 TEST(Clock, KeyWaitPassesOverKeysWithoutACharacter) {
   FakePlatform dos;
-  dos.Run(ClockOn(1, 1, 7, 0).End().bytes);
+  dos.RunImage(ClockOn(1, 1, 7, 0).End().bytes);
   dos.keys = {0x3B00, 0x4800, 'x', 'y'};  // F1, Up, then x
   dos.time = DosTime{12, 45, 0, 0};
   EXPECT_EQ(ReadKeyWithClock(), 'x');

@@ -50,7 +50,7 @@ TEST_P(MenuChoice, JumpsToItem) {
   for (int i = 1; i <= c.count; ++i) labels.push_back("item " + std::string(i % 3 + 1, '*'));
   FakePlatform dos;
   dos.keys.assign(c.keys.begin(), c.keys.end());
-  EXPECT_EQ(dos.Run(MenuImage(1, 1, 30, "T", labels)), c.exitCode);
+  EXPECT_EQ(dos.RunImage(MenuImage(1, 1, 30, "T", labels)), c.exitCode);
   std::string out = dos.standardOutput;
   size_t at = out.find("Select: ");
   ASSERT_NE(at, std::string::npos);
@@ -83,7 +83,7 @@ TEST(Menu, JumpUsesStoredLabelLengths) {
   dos.standardOutputIsConsole = true;
   dos.commandTail = "a-much-longer-text-than-two";
   dos.keys = {'3'};
-  ASSERT_EQ(dos.Run(MenuImage(5, 3, 40, "%1", {"%1", "%1%1", "x"})), 0);
+  ASSERT_EQ(dos.RunImage(MenuImage(5, 3, 40, "%1", {"%1", "%1%1", "x"})), 0);
   EXPECT_NE(dos.standardOutput.find("Select: 3"), std::string::npos);
   EXPECT_NE(dos.standardOutput.find("chose 3\r\n"), std::string::npos);
   EXPECT_EQ(TheWindow.left, 1);
@@ -100,7 +100,8 @@ TEST(Menu, BoxesThatDoNotFitStillChoose) {
     FakePlatform dos;
     dos.standardOutputIsConsole = true;
     dos.keys = {'2'};
-    ASSERT_EQ(dos.Run(MenuImage(shape.column, shape.row, shape.width, "Title", {"a", "b"})), 0);
+    ASSERT_EQ(dos.RunImage(MenuImage(shape.column, shape.row, shape.width, "Title", {"a", "b"})),
+              0);
     EXPECT_NE(dos.standardOutput.find("chose 2\r\n"), std::string::npos);
     EXPECT_EQ(TheWindow.left, 1);
     EXPECT_EQ(TheWindow.top, 1);

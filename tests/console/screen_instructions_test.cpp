@@ -12,13 +12,13 @@ namespace {
 
 TEST(ScreenInstructions, ColorThenClearScreenGivesTheWholeWindowTheAttribute) {
   FakePlatform dos;
-  dos.Run(ImageBytes().Bytes({0x05, 14, 1}).Byte(0x04).End().bytes);
+  dos.RunImage(ImageBytes().Bytes({0x05, 14, 1}).Byte(0x04).End().bytes);
   EXPECT_TRUE(std::all_of(dos.screen.cells.begin(), dos.screen.cells.end(),
                           [](const Cell& c) { return c.attribute == 0x1E && c.character == ' '; }));
 
-  dos.Run(ImageBytes().Bytes({0x05, 30, 9}).End().bytes);  // Color alone draws nothing
+  dos.RunImage(ImageBytes().Bytes({0x05, 30, 9}).End().bytes);  // Color alone draws nothing
   EXPECT_EQ(dos.screen.At(0, 0).attribute, 0x1E);
-  dos.Run(ImageBytes().Bytes({0x05, 30, 9}).Bytes({0x10, 1, 2}).Byte(0x03).End().bytes);
+  dos.RunImage(ImageBytes().Bytes({0x05, 30, 9}).Bytes({0x10, 1, 2}).Byte(0x03).End().bytes);
   EXPECT_EQ(dos.screen.At(0, 1).attribute, 0x9E);
   EXPECT_EQ(dos.screen.At(79, 1).attribute, 0x9E);
   EXPECT_EQ(dos.screen.At(0, 2).attribute, 0x1E);
@@ -36,7 +36,7 @@ TEST(ScreenInstructions, ShowDateWritesEightCharactersWithNoLineEnd) {
   for (const Case& c : cases) {
     FakePlatform dos;
     dos.date = c.date;
-    dos.Run(ImageBytes().Bytes({0x06, 10, 5}).Echo("!").End().bytes);
+    dos.RunImage(ImageBytes().Bytes({0x06, 10, 5}).Echo("!").End().bytes);
     EXPECT_EQ(dos.standardOutput, std::string(c.text) + "!\r\n");
     EXPECT_EQ(dos.screen.cursorColumn, 9);
     EXPECT_EQ(dos.screen.cursorRow, 4);
@@ -58,19 +58,19 @@ TEST(ScreenInstructions, ShowDateReadsItsOperandsAfterTheDate) {
   ImageBytes image;
   image.Byte(0x06);
   dos.operandAt = image.Here();
-  dos.Run(image.Bytes({20, 3}).End().bytes);
+  dos.RunImage(image.Bytes({20, 3}).End().bytes);
   EXPECT_EQ(dos.screen.cursorColumn, 6);
 }
 
 TEST(ScreenInstructions, PositionsOutsideTheWindowLeaveTheCursor) {
   for (auto [column, row] : {std::pair<uint8_t, uint8_t>{0, 5}, {5, 0}, {81, 5}, {5, 26}}) {
     FakePlatform dos;
-    dos.Run(ImageBytes()
-                .Bytes({0x10, 4, 4})
-                .Bytes({0x10, column, row})
-                .Bytes({0x06, column, row})
-                .End()
-                .bytes);
+    dos.RunImage(ImageBytes()
+                     .Bytes({0x10, 4, 4})
+                     .Bytes({0x10, column, row})
+                     .Bytes({0x06, column, row})
+                     .End()
+                     .bytes);
     EXPECT_EQ(dos.screen.cursorColumn, 3);
     EXPECT_EQ(dos.screen.cursorRow, 3);
   }
@@ -83,7 +83,7 @@ struct DelayRecorder : FakePlatform {
 
 TEST(ScreenInstructions, WaitSplitsLongDelays) {
   DelayRecorder dos;
-  dos.Run(ImageBytes().Bytes({0x07, 255}).Bytes({0x07, 0}).Bytes({0x07, 2}).End().bytes);
+  dos.RunImage(ImageBytes().Bytes({0x07, 255}).Bytes({0x07, 0}).Bytes({0x07, 2}).End().bytes);
   uint32_t total = 0;
   for (uint16_t d : dos.delays) total += d;
   EXPECT_EQ(total, 257000u);

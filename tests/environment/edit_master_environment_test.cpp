@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "environment/master_environment.h"
 #include "platform/fake_platform.h"
+#include "variables/lookup_environment.h"
 
 namespace {
 
@@ -203,4 +205,124 @@ TEST(SetMasterVariable, BlockEndsAt32768Bytes) {
   EXPECT_FALSE(Set("A=1"));  // 32743 + 1 + 32 >= 32768
   EXPECT_EQ(block.Bytes()[32768], kOutside);
   MasterSize = 32768;
+}
+
+namespace {
+
+// The master environment that start-up adopts, twice: once searched through
+// the index, once by walking the block.
+struct TwinEnvironments {
+  FakePlatform indexed, walked;
+
+  TwinEnvironments(const std::vector<std::string>& entries, uint16_t room) {
+    for (FakePlatform* dos : {&indexed, &walked}) {
+      dos->environment = entries;
+      dos->environmentRoom = room;
+      dos->Prepare({0, 0});
+      LocateMasterEnvironment();
+    }
+  }
+  ~TwinEnvironments() {
+    MasterIndexEnabled = true;
+    ResetMasterEnvironment();
+  }
+
+  // Runs `step` on both and expects the same answer.
+  template <typename Step>
+  auto Both(Step step) {
+    SetPlatform(&walked);
+    MasterIndexEnabled = false;
+    auto plain = step();
+    SetPlatform(&indexed);
+    MasterIndexEnabled = true;
+    auto answer = step();
+    EXPECT_EQ(answer, plain);
+    return answer;
+  }
+  std::string Block(FakePlatform& dos) {
+    return std::string(reinterpret_cast<char*>(dos.Memory(MasterSegment, 0, MasterSize).bytes),
+                       MasterSize);
+  }
+};
+
+ByteView View(const std::string& text) {
+  return ByteView{reinterpret_cast<const uint8_t*>(text.data()),
+                  static_cast<uint16_t>(text.size())};
+}
+
+}  // namespace
+
+// Random edit sequences on blocks of every fullness, with names that begin
+// other names, lower-case and repeated entries, entries without "=", names
+// of 80 characters and more, texts holding a NUL, and now and then a program that changed the
+// block behind the index: every answer and every byte of the block are
+// those of the plain walk.
+TEST(MasterIndex, AgreesWithTheWalkOnRandomEdits) {
+  const std::string names[] = {"A",
+                               "B",
+                               "PATH",
+                               "MYPATH",
+                               "path",
+                               "X=Y",
+                               "COMSPEC",
+                               "LS_COLORS",
+                               std::string(79, 'N'),
+                               std::string(80, 'N'),
+                               std::string(85, 'N'),
+                               "N"};
+  std::mt19937 random(13);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  auto value = [&] { return std::string(pick(3) == 0 ? 0 : pick(40), 'a' + pick(26)); };
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::string> entries;
+    for (size_t n = pick(12); n > 0; --n) {
+      const std::string& name = names[pick(std::size(names))];
+      entries.push_back(pick(8) == 0 ? name : name + "=" + value() + "v");
+    }
+    // Every fourth block is crowded: the table's runs of neighbouring slots
+    // grow long, and removals from them are tested too.
+    int crowd = round % 4 == 0 ? 2500 : 0;
+    for (int i = 0; i < crowd; ++i) entries.push_back("V" + std::to_string(i) + "=v");
+    TwinEnvironments twins(entries, static_cast<uint16_t>(pick(400)));
+    for (int step = 0; step < 300; ++step) {
+      std::string name = crowd != 0 && pick(2) == 0 ? "V" + std::to_string(pick(crowd))
+                                                    : names[pick(std::size(names))];
+      if (pick(2) == 0)
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      switch (pick(8)) {
+        case 0: {  // a program ran and changed a byte of the list
+          uint16_t at = static_cast<uint16_t>(pick(MasterSize));
+          uint8_t byte = static_cast<uint8_t>(pick(3) == 0 ? 0 : 'a' + pick(3));
+          for (FakePlatform* dos : {&twins.indexed, &twins.walked})
+            dos->Memory(MasterSegment, at, 1).bytes[0] = byte;
+          ForgetMasterIndex();
+          break;
+        }
+        case 1: {
+          std::string key = pick(4) == 0 ? name : name + "=";
+          twins.Both([&] {
+            MasterSearch found = FindMasterVariable(View(key));
+            return std::to_string(found.found) + " " + std::to_string(found.entryStart) + " " +
+                   std::to_string(found.entryEnd);
+          });
+          break;
+        }
+        case 2: {
+          twins.Both([&] {
+            CountedString<255> found;
+            LookupEnvironment(View(name), found);
+            return std::string(reinterpret_cast<char*>(found.text), found.length);
+          });
+          break;
+        }
+        default: {
+          std::string text = name + "=" + value();
+          if (pick(10) == 0) text[pick(text.size())] = '\0';  // one text, several entries
+          twins.Both([&] { return SetMasterVariable(View(text)); });
+        }
+      }
+      ASSERT_EQ(twins.Block(twins.indexed), twins.Block(twins.walked))
+          << "round " << round << ", step " << step;
+    }
+  }
 }

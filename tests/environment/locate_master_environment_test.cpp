@@ -7,6 +7,7 @@
 #include "environment/master_environment.h"
 #include "platform/fake_platform.h"
 #include "variables/expand_text.h"
+#include "variables/lookup_environment.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/assembler.h"
+#include "tools/disassembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string source(reinterpret_cast<const char*>(data), size);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/assembler.h"
+#include "tools/disassembler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 65536) return 0;  // an image holds its option byte, at most 64 KiB

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data + start, data + size);
   dos->keys.assign({0x0D, 0x3B00, 'y'});
   dos->standardInput = "an answer\r\n";
-  dos->Run(image);
+  dos->RunImage(image);
   dos->executed.clear();
   dos->residentLines.clear();
   dos->residentLineEnds.clear();

@@ -62,7 +62,7 @@ TEST(EnvironmentRoom, BlockHoldsAtMost32768Bytes) {
   dos.environment = host;
   dos.environmentRoom = 40;
   dos.programPath = "C:\\" + std::string(100, 'P');
-  dos.Run(ImageBytes().Echo("[%0]").Echo("[%SMALL%]").End().bytes);
+  dos.RunImage(ImageBytes().Echo("[%0]").Echo("[%SMALL%]").End().bytes);
   EXPECT_EQ(dos.standardOutput, "[" + dos.programPath + "]\r\n[1]\r\n");
 
   DosMemory& memory = dos.memory;
@@ -93,7 +93,7 @@ TEST(EnvironmentRoom, WithoutMasterEnvironmentEveryAssignmentReportsFull) {
   dos.shapeMemory = [](DosMemory& memory) { memory.bytes[0x100 * 16] = 'Z'; };
   ImageBytes image;
   image.Byte(0x0E).Text("A=1").Byte(0x0E).Text("A=").Byte(0x0F).Text("%%B=2").End();
-  dos.Run(image.bytes);
+  dos.RunImage(image.bytes);
   EXPECT_EQ(dos.standardOutput,
             "Environment is full\r\nEnvironment is full\r\nEnvironment is full\r\n");
 }

@@ -60,7 +60,7 @@ TEST(Goto, TargetReadAcrossTheWrapOfPc) {
   full[0x0A01] = 1;
   full[0x0A02] = 'w';
   FakePlatform dos;
-  EXPECT_EQ(dos.Run(full), 0);
+  EXPECT_EQ(dos.RunImage(full), 0);
   EXPECT_EQ(dos.standardOutput, "w\r\n");
 }
 

@@ -132,7 +132,7 @@ TEST(Encoding, ExitReadsItsCode) {
   Encoder encoder;
   encoder.Lay(kInstructions[kExit], kExit);
   FakePlatform dos;
-  EXPECT_EQ(dos.Run(encoder.bytes), 3);
+  EXPECT_EQ(dos.RunImage(encoder.bytes), 3);
 }
 
 }  // namespace

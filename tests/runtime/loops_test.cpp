@@ -132,7 +132,7 @@ TEST(Count, RunsTheBodyAsOftenAsTheCountTextSays) {
     FakePlatform dos;
     dos.commandTail = "4";
     dos.stepBudget = 1000000;
-    EXPECT_EQ(dos.Run(image.bytes), 0) << countText;
+    EXPECT_EQ(dos.RunImage(image.bytes), 0) << countText;
     std::string expected;
     for (size_t i = 0; i < passes; ++i) expected += "x\r\n";
     EXPECT_EQ(dos.standardOutput, expected + "end\r\n") << countText;
@@ -155,7 +155,7 @@ TEST(Count, LoopLeftByGotoContinuesOnReentry) {
   image.Echo("o").Byte(0x0A).Word(at.instruction);
   FakePlatform dos;
   dos.commandTail = "3";
-  dos.Run(image.bytes);
+  dos.RunImage(image.bytes);
   EXPECT_EQ(dos.standardOutput, Lines({"p", "o", "p", "o", "p", "o", "done"}));
 
   // Left for good after the first pass: counter 1 and limit 3 stay behind.
@@ -164,7 +164,7 @@ TEST(Count, LoopLeftByGotoContinuesOnReentry) {
   once.Byte(0x00);
   EndCount(once, at);
   once.End();
-  dos.Run(once.bytes);
+  dos.RunImage(once.bytes);
   EXPECT_EQ(ImageWord(at.counter), 1);
   EXPECT_EQ(ImageWord(static_cast<uint16_t>(at.counter + 2)), 3);
 }

@@ -77,7 +77,7 @@ TEST(StartUp, FirstInstructionEndWritesNothingAndExitsZero) {
   for (const std::vector<uint8_t>& image :
        {std::vector<uint8_t>{0x00, 0x00}, std::vector<uint8_t>{0x01, 0x00},
         std::vector<uint8_t>{0x00}, std::vector<uint8_t>{}}) {
-    EXPECT_EQ(dos.Run(image), 0);
+    EXPECT_EQ(dos.RunImage(image), 0);
     EXPECT_EQ(dos.standardOutput, "");
     EXPECT_EQ(dos.standardError, "");
     EXPECT_EQ(dos.steps, 1u);

@@ -1,3 +1,5 @@
+#include "tools/disassembler.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -209,7 +209,7 @@ TEST_F(FrontEnd, DamagedPackedProgramsSaySo) {
 // A packed program another user may run but not read (mode 0711) cannot
 // find its script: it says so instead of acting as the front end.
 TEST_F(FrontEnd, UnreadableProgramSaysSo) {
-  if (geteuid() != 0 || system("command -v setpriv >/dev/null") != 0)
+  if (geteuid() != 0 || RunShell("command -v setpriv >/dev/null") != 0)
     GTEST_SKIP() << "needs root and setpriv to run as another user";
   Write("params.img", ParameterImage());
   ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
@@ -448,17 +448,17 @@ TEST_F(FrontEnd, FifosAndDevices) {
 // strip rewrites the ELF file from its sections: the appended image and its
 // trailer are not part of any, so a stripped packed program is plain batrun.
 TEST_F(FrontEnd, StripRemovesThePackedScript) {
-  if (system("command -v strip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strip";
+  if (RunShell("command -v strip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strip";
   Write("params.img", ParameterImage());
   ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
-  ASSERT_EQ(system(("strip " + Path("prog") + " 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(RunShell("strip " + Path("prog") + " 2>/dev/null"), 0);
   ProgramResult r = Program("prog", {"x"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("usage:"), std::string::npos);
   // Stripping the runtime before packing keeps the script: pack copies the
   // running program.
   fs::copy_file(BATRUN_BINARY, Path("batrun"));
-  ASSERT_EQ(system(("strip " + Path("batrun") + " 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(RunShell("strip " + Path("batrun") + " 2>/dev/null"), 0);
   ASSERT_EQ(Program("batrun", {"pack", "params.img", "-o", "small"}).exitCode, 0);
   r = Program("small", {"x"});
   EXPECT_EQ(r.exitCode, 0);

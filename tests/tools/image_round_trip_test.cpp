@@ -1,9 +1,11 @@
-// Every image that any test runs, in-process or through the real binary, must
-// come back byte for byte from disassembly and reassembly.
+// Every image that a C++ test runs, on the test double or through RunBatrun,
+// must come back byte for byte from disassembly and reassembly. (The script
+// tests' images are checked by the disassembler's test of every script.)
 #include <gtest/gtest.h>
 
 #include "platform/fake_platform.h"
 #include "tools/assembler.h"
+#include "tools/disassembler.h"
 
 namespace {
 

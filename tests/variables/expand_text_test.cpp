@@ -8,6 +8,7 @@
 
 #include "platform/fake_platform.h"
 #include "runtime/startup.h"
+#include "variables/national_upcase.h"
 #include "variables/variable_store.h"
 
 namespace {

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint8_t kSet = 0x0E;
-constexpr uint8_t kSetToo = 0x0F;
 constexpr uint8_t kShift = 0x0D;
 constexpr const char* kFull = "Environment is full\r\n";
 
@@ -50,22 +49,10 @@ struct SetCase {
   std::vector<std::string> lacks;  // names absent afterwards
 };
 
+// Set as a script sees it is in tests/scripts/variables/set_*.bsa; here
+// what only the double can arrange.
 const SetCase kSetCases[] = {
-    {"letter form with a parameter", {}, 1024, false, "abc", {"%%A=%1"}, "[abc][]", {"A=abc"}, {}},
-    {"letter named in lower case", {}, 1024, false, "", {"%%a=1"}, "[1][]", {"A=1"}, {}},
-    {"environment form upper-cases the name",
-     {},
-     1024,
-     false,
-     "",
-     {"path=C:\\BIN"},
-     "[][]",
-     {"PATH=C:\\BIN"},
-     {}},
-    {"removal", {"TMP=x"}, 1024, false, "", {"TMP=", "TMP="}, "[][]", {}, {"TMP"}},
-    {"letter form removal", {}, 1024, false, "", {"%%B=x", "%%B="}, "[][]", {}, {"B"}},
-    {"references in the name", {}, 1024, false, "name v", {"%1=%2"}, "[][]", {"NAME=v"}, {}},
-    {"letter named by a reference", {}, 1024, false, "b", {"%%%1=w"}, "[][w]", {"B=w"}, {}},
+    // No master environment: the letter still changes, each write reports.
     {"letter form changes the letter first",
      {},
      1024,
@@ -75,27 +62,6 @@ const SetCase kSetCases[] = {
      "Environment is full\r\nEnvironment is full\r\n[1][]",
      {},
      {"A", "X"}},
-    // The old entry goes before the room test, which then fails.
-    {"refused replacement",
-     {"A=old"},
-     0,
-     false,
-     "",
-     {"%%A=long value"},
-     "Environment is full\r\n[long value][]",
-     {},
-     {"A"}},
-    // Nothing after "%%": no letter, and a text without "=" changes nothing.
-    {"letter form without a letter",
-     {},
-     1024,
-     false,
-     "",
-     {"%%A=keep", "%%"},
-     "[keep][]",
-     {"A=keep"},
-     {}},
-    {"letter alone", {}, 1024, false, "", {"%%B=x", "%%B"}, "[][]", {"B=x"}, {}},
 };
 
 }  // namespace
@@ -112,7 +78,7 @@ TEST(Set, BothFormsReachBothStores) {
     ImageBytes image;
     for (const std::string& text : c.sets) image.Byte(kSet).Text(text);
     image.Echo("[%%A][%%B]").End();
-    EXPECT_EQ(dos.Run(image.bytes), 0);
+    EXPECT_EQ(dos.RunImage(image.bytes), 0);
     EXPECT_EQ(dos.standardOutput, std::string(c.output) + "\r\n");
     if (c.noMaster) continue;  // the own block is the one in use
     for (const std::string& entry : c.holds) EXPECT_TRUE(Holds(dos, entry)) << entry;
@@ -120,26 +86,17 @@ TEST(Set, BothFormsReachBothStores) {
   }
 }
 
-TEST(Set, BothOpcodesAndTheNextReferenceSeeTheChange) {
-  FakePlatform dos;
-  ImageBytes image;
-  image.Byte(kSet).Text("greeting=hei").Byte(kSetToo).Text("other=%greeting% du");
-  image.Echo("%GREETING%|%OTHER%").End();
-  dos.Run(image.bytes);
-  EXPECT_EQ(dos.standardOutput, "hei|hei du\r\n");
-}
-
 TEST(Shift, MovesTheSlotsDownAndEmptiesTheLast) {
   FakePlatform dos;
   dos.commandTail = "one";
   ImageBytes image;
   image.Byte(kShift).Echo("[%0][%1]").Byte(kShift).Echo("[%0][%1]").Byte(kShift).Echo("[%0]");
-  dos.Run(image.End().bytes);
+  dos.RunImage(image.End().bytes);
   EXPECT_EQ(dos.standardOutput, "[one][]\r\n[][]\r\n[]\r\n");
   for (uint8_t* slot : ParameterSlots) EXPECT_EQ(slot, nullptr);
 
   dos.commandTail = "1 2 3 4 5 6 7 8 9";
-  dos.Run(ImageBytes().Byte(kShift).Echo("%0%1%2%3%4%5%6%7%8[%9]").End().bytes);
+  dos.RunImage(ImageBytes().Byte(kShift).Echo("%0%1%2%3%4%5%6%7%8[%9]").End().bytes);
   EXPECT_EQ(dos.standardOutput, "123456789[]\r\n");
 }
 
@@ -151,18 +108,18 @@ TEST(Shift, ReleasesSlotZero) {
   dos.heapLimit = 40 + 17 + 16;  // %1, %0 (C:\TOOLS\RUN.EXE) and one byte short of A
   ImageBytes image;
   image.Byte(kShift).Byte(kSet).Text("%%A=" + std::string(16, 'x')).Echo("%%A").End();
-  EXPECT_EQ(dos.Run(image.bytes), 0);
+  EXPECT_EQ(dos.RunImage(image.bytes), 0);
   EXPECT_EQ(dos.standardOutput, std::string(16, 'x') + "\r\n");
 }
 
 // A value the heap cannot take ends the run with run-time error 203: what
 // was written before is out, nothing after runs.
-TEST(Set, ExhaustedHeapEndsWithRunTimeError203) {
+TEST(Set, ExhaustedHeapEndsWithRuntimeError203) {
   FakePlatform dos;
   dos.heapLimit = 17 + 16;  // %0 (C:\TOOLS\RUN.EXE) and one byte short of A
   ImageBytes image;
   image.Echo("before").Byte(kSet).Text("%%A=" + std::string(16, 'x')).Echo("after").End();
-  EXPECT_EQ(dos.Run(image.bytes), 203);
+  EXPECT_EQ(dos.RunImage(image.bytes), 203);
   EXPECT_EQ(dos.standardOutput, "before\r\n");
   EXPECT_EQ(dos.standardError, "Runtime error 203\n");
   EXPECT_FALSE(dos.budgetExhausted);
@@ -170,7 +127,7 @@ TEST(Set, ExhaustedHeapEndsWithRunTimeError203) {
   // One byte more and the same script runs to its end.
   FakePlatform roomy;
   roomy.heapLimit = 17 + 17;
-  EXPECT_EQ(roomy.Run(image.bytes), 0);
+  EXPECT_EQ(roomy.RunImage(image.bytes), 0);
   EXPECT_EQ(roomy.standardOutput, "before\r\nafter\r\n");
 }
 
@@ -183,7 +140,7 @@ struct AssignFixture {
   explicit AssignFixture(std::vector<std::string> environment, uint16_t room = 1024) {
     dos.environment = std::move(environment);
     dos.environmentRoom = room;
-    dos.Run(ImageBytes().End().bytes);
+    dos.RunImage(ImageBytes().End().bytes);
     AttachScriptOutput(kStandardOutput);
   }
   void Assign(uint8_t letter, const std::string& value) {

@@ -14,12 +14,12 @@ namespace {
 
 std::string Printed(const std::vector<uint8_t>& image) {
   FakePlatform dos;
-  dos.Run(image);
+  dos.RunImage(image);
   EXPECT_FALSE(dos.budgetExhausted);
   return dos.standardOutput;
 }
 
-TEST(Loop, PcWrapsAt16Bits) {
+TEST(ExecuteFrom, PcWrapsAt16Bits) {
   // Goto 0xFFFD; there an Echo whose 5 characters run over the end of the
   // image into its start, then End at offset 4.
   std::vector<uint8_t> image(65536, 0);
@@ -34,7 +34,7 @@ TEST(Loop, PcWrapsAt16Bits) {
   EXPECT_EQ(Printed(image), std::string("XW\x0A\xFD\xFF\r\n"));
 }
 
-TEST(Loop, ReloadedImageIsZeroPastItsEnd) {
+TEST(ExecuteFrom, ReloadedImageIsZeroPastItsEnd) {
   std::vector<uint8_t> big(4000, 0x20);
   big.push_back(0x08);
   big.push_back(0);
@@ -44,19 +44,19 @@ TEST(Loop, ReloadedImageIsZeroPastItsEnd) {
   EXPECT_EQ(ScriptImage[200], 0);
 }
 
-TEST(Loop, StepBudgetStopsAnEndlessScript) {
+TEST(ExecuteFrom, StepBudgetStopsAnEndlessScript) {
   FakePlatform dos;
   dos.stepBudget = 1000;
-  dos.Run(ImageBytes().Byte(0x0A).Word(1).bytes);
+  dos.RunImage(ImageBytes().Byte(0x0A).Word(1).bytes);
   EXPECT_TRUE(dos.budgetExhausted);
   EXPECT_EQ(dos.steps, 1001u);
 }
 
 // A script that calls itself without end stops at the nesting limit, well
 // within the default step budget.
-TEST(Loop, NestingLimitEndsWithRuntimeError202) {
+TEST(ExecuteFrom, NestingLimitEndsWithRuntimeError202) {
   FakePlatform dos;
-  EXPECT_EQ(dos.Run(ImageBytes().Byte(0x13).Word(1).bytes), 202);
+  EXPECT_EQ(dos.RunImage(ImageBytes().Byte(0x13).Word(1).bytes), 202);
   EXPECT_EQ(dos.standardError, "Runtime error 202\n");
   EXPECT_FALSE(dos.budgetExhausted);
   // Bounded by stack room, the host still nests at least as deep as the

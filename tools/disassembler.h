@@ -1,0 +1,9 @@
+// The disassembler: any image into .bsa source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Source that reassembles to exactly `image`, whatever its bytes.
+std::string Disassemble(const std::vector<uint8_t>& image);
