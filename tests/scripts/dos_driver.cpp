@@ -551,7 +551,10 @@ int Main(int argc, char** argv) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   } else {
-    std::printf("(kept %s)\n", root.c_str());
+    std::printf(
+        "(kept %s)\nA script that cannot run on DOS says why with \"; host-only: reason\"; one "
+        "that fails from a DOS fault not yet mended goes into tests/dos/known_failures.txt.\n",
+        root.c_str());
   }
   return failed == 0 ? 0 : 1;
 }
