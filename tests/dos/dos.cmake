@@ -1,6 +1,6 @@
 # The DOS test fixtures and the DOS script tests: built when the DOS runtime
 # is (platform/dos/dos.cmake), run under DOSBox when it is installed.
-set(BATRUN_DOS_FIXTURES shell keys screen freemem resident)
+set(BATRUN_DOS_FIXTURES shell keys screen freemem resident show)
 set(BATRUN_DOS_FIXTURE_DIR ${CMAKE_BINARY_DIR}/dos/fixtures)
 file(MAKE_DIRECTORY ${BATRUN_DOS_FIXTURE_DIR})
 foreach(fixture ${BATRUN_DOS_FIXTURES})

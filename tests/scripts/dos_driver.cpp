@@ -43,8 +43,8 @@ constexpr int kRunSeconds = 10;
 constexpr int kDefaultRoom = 1024;
 
 // The fixtures the harness copies to C:\B.
-const char* const kFixtures[] = {"SHELL.EXE", "KEYS.EXE", "SCREEN.EXE", "FREEMEM.EXE",
-                                 "RESIDENT.EXE"};
+const char* const kFixtures[] = {"SHELL.EXE",   "KEYS.EXE",     "SCREEN.EXE",
+                                 "FREEMEM.EXE", "RESIDENT.EXE", "SHOW.EXE"};
 
 bool WriteFile(const fs::path& path, const std::string& bytes) {
   std::error_code ignored;
