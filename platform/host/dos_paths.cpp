@@ -203,6 +203,21 @@ bool QuickHostPath(std::string& result, bool& exists) {
 
 }  // namespace
 
+bool HostPathAsWritten(ByteView dosPath, std::string& path) {
+  std::string_view text = DosText(dosPath);
+  if (text.empty() || HasDrivePrefix(text) || IsSeparator(text.back())) return false;
+  path.assign(text);
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    std::string_view component(path.data() + start, i - start);
+    if (component == "." || component == "..") return false;
+    if (i < path.size()) path[i] = '/';
+    start = i + 1;
+  }
+  return true;
+}
+
 std::string HostPath(ByteView dosPath) {
   bool mayExist;
   return HostPath(dosPath, &mayExist);
