@@ -238,8 +238,8 @@ bool StepToRegularFile(DosSearch& search, FindState& state) {
     path += name;
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // The read-only bit is left out: no caller of the search reads it.
     state.attribute = kAttrArchive;
-    if (access(path.c_str(), W_OK) != 0) state.attribute |= kAttrReadOnly;
     state.size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.st_size);
     state.name.Assign(reinterpret_cast<const uint8_t*>(name.data()), name.size());
     return true;
