@@ -49,7 +49,7 @@ struct FakePlatform : DosPlatform {
   TargetRules rules = kHostRules;
   bool budgetExhausted = false;
   uint64_t steps = 0;
-  uintptr_t stackFloor = 0;  // set by Run
+  uintptr_t stackFloor = 0;  // set by RunImage
   uint32_t delayedMilliseconds = 0;
   std::vector<std::string> executed;       // program, then the tail, per Execute
   std::vector<std::string> residentLines;  // lines handed to the 2Eh hook

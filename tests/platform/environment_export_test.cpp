@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/image_bytes.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -46,13 +48,10 @@ void WriteFile(const std::string& path, const std::string& content) {
 
 std::string TempDirectory(const char* name) {
   std::string dir = testing::TempDir() + "/" + name + "." + std::to_string(getpid());
-  std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  std::filesystem::create_directories(dir);
   return dir;
-}
-
-int Shell(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -122,7 +121,7 @@ TEST(EnvironmentExport, HostileValuesNeverRunWhenSourced) {
     SCOPED_TRACE(shell);
     std::string script = "GONE=1; . ./env.sh; " + print + " > out";
     WriteFile(dir + "/run.sh", script);
-    EXPECT_EQ(Shell("cd '" + dir + "' && " + shell + " ./run.sh"), 0);
+    EXPECT_EQ(RunShell("cd '" + dir + "' && " + shell + " ./run.sh"), 0);
     EXPECT_EQ(ReadFile(dir + "/out"), expected);
     EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0) << "a value ran a command";
   }
@@ -139,7 +138,7 @@ TEST(EnvironmentExport, AppendsWholeOrNotAtAll) {
   // A second program of the same command line adds to what the first wrote.
   ASSERT_TRUE(AppendEnvironmentExport(path, "unset B\n", error)) << error;
   EXPECT_EQ(ReadFile(path), "export A='1'\nunset B\n");
-  EXPECT_EQ(Shell("test $(ls -A '" + dir + "' | wc -l) -eq 1"), 0) << "a temporary file is left";
+  EXPECT_EQ(RunShell("test $(ls -A '" + dir + "' | wc -l) -eq 1"), 0) << "a temporary file is left";
 
   EXPECT_FALSE(AppendEnvironmentExport(dir + "/missing/env", "x\n", error));
   EXPECT_FALSE(error.empty());
@@ -163,16 +162,17 @@ TEST(EnvironmentExport, RefusesAFileThatIsNotSafelyOurs) {
   if (geteuid() == 0) cases.push_back({"another user's", "printf 'x\\n' >env && chown 65534 env"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(Shell("cd '" + dir + "' && rm -rf env real && " + c.make), 0);
+    ASSERT_EQ(RunShell("cd '" + dir + "' && rm -rf env real && " + c.make), 0);
     std::string error;
     EXPECT_FALSE(AppendEnvironmentExport(path, "export A='1'\n", error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(Shell("cd '" + dir + "' && ! grep -rqs A= ."), 0) << "the planted file was written";
+    EXPECT_EQ(RunShell("cd '" + dir + "' && ! grep -rqs A= ."), 0)
+        << "the planted file was written";
   }
   // A device is written to, and stays a device (a private null device: were
   // it renamed over, /dev/null itself would be lost).
   if (geteuid() != 0) return;
-  ASSERT_EQ(Shell("cd '" + dir + "' && rm -rf env && mknod env c 1 3"), 0);
+  ASSERT_EQ(RunShell("cd '" + dir + "' && rm -rf env && mknod env c 1 3"), 0);
   std::string error;
   EXPECT_TRUE(AppendEnvironmentExport(path, "export A='1'\n", error)) << error;
   struct stat info;
@@ -188,10 +188,10 @@ int RunExporting(const std::vector<uint8_t>& image, const std::string& dir,
                  const std::string& envFile = "env") {
   std::string imagePath = dir + "/script.img";
   WriteFile(imagePath, std::string(image.begin(), image.end()));
-  return Shell("cd '" + dir +
-               "' && env -i PATH=/usr/bin:/bin GONE=1 KEEP=1 BATRUN_CONSOLE=headless " +
-               "BATRUN_ENV_FILE='" + dir + "/" + envFile + "' " + BATRUN_BINARY +
-               " run script.img >out 2>err </dev/null");
+  return RunShell("cd '" + dir +
+                  "' && env -i PATH=/usr/bin:/bin GONE=1 KEEP=1 BATRUN_CONSOLE=headless " +
+                  "BATRUN_ENV_FILE='" + dir + "/" + envFile + "' " + BATRUN_BINARY +
+                  " run script.img >out 2>err </dev/null");
 }
 
 }  // namespace
@@ -245,9 +245,9 @@ TEST(EnvironmentExport, RemovingAVariableThatDidNotFitRemovesItEverywhere) {
   image.Byte(0x7F).Text("echo ${#BIG1} ${#BIG2} >child");
   image.End();
   WriteFile(dir + "/script.img", std::string(image.bytes.begin(), image.bytes.end()));
-  EXPECT_EQ(Shell("cd '" + dir + "' && env -i PATH=/usr/bin:/bin BATRUN_CONSOLE=headless " +
-                  "BIG1=\"$(printf %40000s)\" BIG2=\"$(printf %40000s)\" BATRUN_ENV_FILE='" + dir +
-                  "/env' " + BATRUN_BINARY + " run script.img </dev/null"),
+  EXPECT_EQ(RunShell("cd '" + dir + "' && env -i PATH=/usr/bin:/bin BATRUN_CONSOLE=headless " +
+                     "BIG1=\"$(printf %40000s)\" BIG2=\"$(printf %40000s)\" BATRUN_ENV_FILE='" +
+                     dir + "/env' " + BATRUN_BINARY + " run script.img </dev/null"),
             0);
   EXPECT_EQ(ReadFile(dir + "/child"), "0 40000\n");
   EXPECT_EQ(ReadFile(dir + "/env"), "unset BIG1\n");
@@ -281,10 +281,10 @@ TEST(EnvironmentExport, ChildProgramsAppendInOrder) {
   std::string dir = TempDirectory("export_child");
   WriteFile(dir + "/child.bsa", "Set \"X=2\"\nEnd\n");
   WriteFile(dir + "/parent.bsa", "Set \"X=1\"\nSet \"Y=parent\"\nRun \"./child\"\nEnd\n");
-  ASSERT_EQ(Shell("cd '" + dir + "' && " + BATRUN_BINARY + " pack child.bsa -o child"), 0);
-  EXPECT_EQ(Shell("cd '" + dir + "' && env -i PATH=/usr/bin:/bin BATRUN_CONSOLE=headless " +
-                  "BATRUN_ENV_FILE='" + dir + "/env' " + BATRUN_BINARY +
-                  " run parent.bsa >out 2>err </dev/null"),
+  ASSERT_EQ(RunShell("cd '" + dir + "' && " + BATRUN_BINARY + " pack child.bsa -o child"), 0);
+  EXPECT_EQ(RunShell("cd '" + dir + "' && env -i PATH=/usr/bin:/bin BATRUN_CONSOLE=headless " +
+                     "BATRUN_ENV_FILE='" + dir + "/env' " + BATRUN_BINARY +
+                     " run parent.bsa >out 2>err </dev/null"),
             0);
   EXPECT_EQ(ReadFile(dir + "/env"), "export X='1'\nexport Y='parent'\nexport X='2'\n");
 }
@@ -294,10 +294,11 @@ TEST(EnvironmentExport, ProgramsEndingTogetherKeepEveryLine) {
   std::string dir = TempDirectory("export_together");
   std::vector<uint8_t> image = ImageBytes().Byte(0x0E).Text("V%1=x").End().bytes;
   WriteFile(dir + "/set.img", std::string(image.begin(), image.end()));
-  EXPECT_EQ(Shell("cd '" + dir + "' && for i in $(seq 1 24); do env -i BATRUN_CONSOLE=headless " +
-                  "BATRUN_ENV_FILE='" + dir + "/env' " + BATRUN_BINARY +
-                  " run set.img $i </dev/null & done; wait"),
-            0);
+  EXPECT_EQ(
+      RunShell("cd '" + dir + "' && for i in $(seq 1 24); do env -i BATRUN_CONSOLE=headless " +
+               "BATRUN_ENV_FILE='" + dir + "/env' " + BATRUN_BINARY +
+               " run set.img $i </dev/null & done; wait"),
+      0);
   std::string content = ReadFile(dir + "/env");
   for (int i = 1; i <= 24; ++i)
     EXPECT_NE(content.find("export V" + std::to_string(i) + "='x'\n"), std::string::npos) << i;

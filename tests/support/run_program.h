@@ -143,3 +143,9 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv,
   run.directory = directory;
   return RunProgram(run);
 }
+
+// Runs a shell command line (/bin/sh -c) in the current environment; its
+// exit code. For tests whose subject is what a shell does with the output.
+inline int RunShell(const std::string& command) {
+  return RunProgram({"/bin/sh", "-c", command}, CurrentEnvironment()).exitCode;
+}

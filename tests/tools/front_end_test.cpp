@@ -127,6 +127,28 @@ TEST_F(FrontEnd, PackedLineEndDefault) {
   EXPECT_EQ(Batrun({"pack", "hi.img", "-o", "x", "--line-end"}).exitCode, 2);
 }
 
+// The trace goes to standard error only: standard output, a child's output
+// included, is the same byte for byte. An option after IMAGE is the script's.
+TEST_F(FrontEnd, TraceLeavesStandardOutputAsItIs) {
+  std::string source =
+      "  Echo \"[%1]\"\n  Count \"3\"\n    Echo \"\\e[1mbold %%C\"\n  EndCount\n"
+      "  Beep\n  Run shell \"echo child\"\n  Echo \"saved>out.txt\"\n  Exit 4\n";
+  Write("t.bsa", std::vector<uint8_t>(source.begin(), source.end()));
+  ProgramResult plain = Batrun({"run", "t.bsa", "--trace"});
+  ProgramResult traced = Batrun({"run", "--trace", "t.bsa", "--trace"});
+  env.push_back("BATRUN_TRACE=1");
+  ProgramResult set = Batrun({"run", "t.bsa", "--trace"});
+  EXPECT_EQ(plain.exitCode, 4);
+  EXPECT_NE(plain.out.find("[--trace]\r\n"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.err, "");
+  for (const ProgramResult* r : {&traced, &set}) {
+    EXPECT_EQ(r->exitCode, 4);
+    EXPECT_EQ(r->out, plain.out);
+    EXPECT_NE(r->err.find("+ 0001 Echo \"[%1]\"\n"), std::string::npos) << r->err;
+    EXPECT_NE(r->err.find("Exit 4\n"), std::string::npos) << r->err;
+  }
+}
+
 // Host variables the block cannot hold are not visible to the script; the
 // free room is BATRUN_ENV_ROOM bytes, the block at most 32,768.
 TEST_F(FrontEnd, EnvironmentRoomDecidesWhatTheScriptSees) {
@@ -209,7 +231,7 @@ TEST_F(FrontEnd, DamagedPackedProgramsSaySo) {
 // A packed program another user may run but not read (mode 0711) cannot
 // find its script: it says so instead of acting as the front end.
 TEST_F(FrontEnd, UnreadableProgramSaysSo) {
-  if (geteuid() != 0 || system("command -v setpriv >/dev/null") != 0)
+  if (geteuid() != 0 || RunShell("command -v setpriv >/dev/null") != 0)
     GTEST_SKIP() << "needs root and setpriv to run as another user";
   Write("params.img", ParameterImage());
   ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
@@ -247,7 +269,7 @@ TEST_F(FrontEnd, HelpAndVersion) {
     std::vector<std::string> args;
     const char* shows;
   } cases[] = {
-      {{"--help"}, "batrun run IMAGE"},
+      {{"--help"}, "batrun run [--trace] IMAGE"},
       {{"help"}, "Exit codes:\n  0 "},
       {{"help"}, "  255 "},
       {{"help", "pack"},
@@ -448,17 +470,17 @@ TEST_F(FrontEnd, FifosAndDevices) {
 // strip rewrites the ELF file from its sections: the appended image and its
 // trailer are not part of any, so a stripped packed program is plain batrun.
 TEST_F(FrontEnd, StripRemovesThePackedScript) {
-  if (system("command -v strip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strip";
+  if (RunShell("command -v strip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strip";
   Write("params.img", ParameterImage());
   ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
-  ASSERT_EQ(system(("strip " + Path("prog") + " 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(RunShell("strip " + Path("prog") + " 2>/dev/null"), 0);
   ProgramResult r = Program("prog", {"x"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("usage:"), std::string::npos);
   // Stripping the runtime before packing keeps the script: pack copies the
   // running program.
   fs::copy_file(BATRUN_BINARY, Path("batrun"));
-  ASSERT_EQ(system(("strip " + Path("batrun") + " 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(RunShell("strip " + Path("batrun") + " 2>/dev/null"), 0);
   ASSERT_EQ(Program("batrun", {"pack", "params.img", "-o", "small"}).exitCode, 0);
   r = Program("small", {"x"});
   EXPECT_EQ(r.exitCode, 0);
