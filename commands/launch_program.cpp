@@ -31,7 +31,10 @@ bool ResidentHookPresent() {
 uint16_t StartProgram(ByteView program, ByteView tail) {
   // A path cut to fit would name another file: such a start fails as a
   // path that does not exist.
-  if (program.length > kMaxProgramPath) return kDosPathNotFound;
+  if (program.length > kMaxProgramPath) {
+    if (Dos().tracing) Dos().TraceProgram(program, false, kDosPathNotFound);
+    return kDosPathNotFound;
+  }
   uint8_t commandTail[kMaxCommandTail + 2];
   uint16_t kept = tail.length < kMaxCommandTail ? tail.length : kMaxCommandTail;
   commandTail[0] = static_cast<uint8_t>(kept);
@@ -39,8 +42,9 @@ uint16_t StartProgram(ByteView program, ByteView tail) {
   commandTail[1 + kept] = '\r';
   uint16_t environment = ReadMemoryWord(Dos().OwnPspSegment(), kPspEnvironment);
   uint16_t error = Dos().Execute(program, commandTail, environment);
-  if (error != kDosOk) return error;
-  return Dos().ChildReturnCode();
+  uint16_t code = error != kDosOk ? error : Dos().ChildReturnCode();
+  if (Dos().tracing) Dos().TraceProgram(program, error == kDosOk, code);
+  return code;
 }
 
 void AppendCommandLine(CountedString<255>& text, ByteView command, ByteView argumentTail) {

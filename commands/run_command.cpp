@@ -63,6 +63,11 @@ void RunCommand(Activation& a) {
   if ((a.opcode & kRunInterpreter) == 0 && !Holds(command.View(), '.')) {
     CountedString<kFoundPathCapacity> found;
     if (!SearchCommand(command.View(), found)) {
+      if (Dos().tracing) {
+        CountedString<255> path;
+        LookupEnvironment(LiteralText("PATH"), path);
+        Dos().TraceNotFound(command.View(), path.View());
+      }
       WriteScriptLine(LiteralText(kUnknownCommand));
       return;
     }

@@ -144,6 +144,25 @@ struct DosPlatform {
   virtual uintptr_t StackFloor() = 0;
   virtual const TargetRules& Rules() = 0;
 
+  // --- Tracing, a debugging aid. While `tracing` is true the loop reports
+  // each instruction before it runs, and Run what it started or could not
+  // find; the platform shows them where the script's output does not go.
+  bool tracing = false;
+  virtual void TraceInstruction(uint16_t offset) { (void)offset; }
+  // `started`: the program ran and `code` is its exit-code word; otherwise
+  // `code` is the DOS error code of the failed start.
+  virtual void TraceProgram(ByteView program, bool started, uint16_t code) {
+    (void)program;
+    (void)started;
+    (void)code;
+  }
+  // A command that no candidate in the current directory or in
+  // `directoryList` (PATH) names.
+  virtual void TraceNotFound(ByteView command, ByteView directoryList) {
+    (void)command;
+    (void)directoryList;
+  }
+
   // --- Conventional memory (int 21h 52h, 49h, the PSP)
   virtual FarAddress ListOfLists() = 0;
   virtual uint16_t OwnPspSegment() = 0;

@@ -14,17 +14,16 @@
 #else
 #include <string.h>
 
+#include "platform/dos_layout.h"
+
 struct FarBytes {
   uint8_t* bytes;  // nullptr: the run lies outside conventional memory
 
   bool IsNull() const { return bytes == nullptr; }
   uint8_t Get(uint16_t i) const { return bytes[i]; }
   void Put(uint16_t i, uint8_t value) const { bytes[i] = value; }
-  uint16_t Word(uint16_t i) const { return static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)); }
-  void PutWord(uint16_t i, uint16_t value) const {
-    bytes[i] = static_cast<uint8_t>(value & 0xFF);
-    bytes[i + 1] = static_cast<uint8_t>(value >> 8);
-  }
+  uint16_t Word(uint16_t i) const { return LoadWord(bytes + i); }
+  void PutWord(uint16_t i, uint16_t value) const { StoreWord(bytes + i, value); }
   // The index of the first `value` in [from, from + count), or -1.
   int32_t Find(uint16_t from, uint8_t value, uint16_t count) const {
     const void* at = memchr(bytes + from, value, count);

@@ -16,6 +16,7 @@ void ExecuteFrom(ScriptOffset start) {
   for (;;) {
     Dos().InstructionBoundary();
     if (TheClock.enabled != 0) ShowClock();
+    if (Dos().tracing) Dos().TraceInstruction(a.pc);
     a.opcode = ReadScriptByte(a);
     if (const Instruction* instruction = DecodeOpcode(a.opcode)) instruction->handler(a);
     RestoreOutput();

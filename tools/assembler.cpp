@@ -115,6 +115,10 @@ class Assembler {
   int ColumnAt(const std::string& text, size_t i) const;
 
   void Statement();
+  bool Label(size_t& at, bool inMenu);
+  void CloserLine(const std::string& keyword, size_t at);
+  void OptionLine(size_t at);
+  void LastStatement(bool mayRunOff, int column);
   bool Instruction(size_t& at, int ifDepth, bool guarded);
   bool UnknownInstruction(const Token& name);
   bool OpcodeByte(size_t& at, int column, const ::Instruction*& row, uint8_t& opcodeByte,
@@ -680,76 +684,83 @@ bool Assembler::CloseBlock(OpenBlock::Kind kind, int column) {
   return true;
 }
 
+// One line's statement: a label in front, then a Menu item, a block's
+// closer, the option byte or an instruction.
 void Assembler::Statement() {
   size_t at = 0;
   bool inMenu = !blocks_.empty() && blocks_.back().kind == OpenBlock::Menu;
-  if (tokens_.size() >= 2 && tokens_[0].kind == TokenKind::Name &&
-      tokens_[1].kind == TokenKind::Colon) {
-    if (inMenu) {
-      Error(tokens_[0].column, "a label cannot stand between a Menu's items");
-      return;
-    }
-    std::string key = Lower(tokens_[0].text);
-    auto found = labels_.find(key);
-    if (found != labels_.end()) {
-      Error(tokens_[0].column, "label '" + tokens_[0].text + "' is already defined on line " +
-                                   std::to_string(found->second.line));
-      return;
-    }
-    labels_[key] = {image_.size(), line_};
-    at = 2;
-  }
-  if (at >= tokens_.size()) return;
+  if (!Label(at, inMenu) || at >= tokens_.size()) return;
   const Token& first = tokens_[at];
-  if (inMenu) {
-    if (first.kind == TokenKind::String) {
-      MenuItem();
-      return;
-    }
-    if (first.kind != TokenKind::Name || Lower(first.text) != "endmenu") {
-      Error(first.column, "expected a Menu item (\"LABEL\" TARGET) or EndMenu");
-      return;
-    }
+  if (inMenu && first.kind == TokenKind::String) {
+    MenuItem();
+    return;
+  }
+  std::string keyword = first.kind == TokenKind::Name ? Lower(first.text) : "";
+  if (inMenu && keyword != "endmenu") {
+    Error(first.column, "expected a Menu item (\"LABEL\" TARGET) or EndMenu");
+    return;
   }
   if (first.kind == TokenKind::Name && at + 1 < tokens_.size() &&
       tokens_[at + 1].kind == TokenKind::Colon) {
     Error(first.column, "one label a line");
     return;
   }
-  std::string keyword = first.kind == TokenKind::Name ? Lower(first.text) : "";
   if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu") {
-    if (!LineEnds(at + 1)) return;
-    bool loop = keyword != "endmenu";
-    if (CloseBlock(keyword == "endfor"     ? OpenBlock::ForFiles
-                   : keyword == "endcount" ? OpenBlock::Count
-                                           : OpenBlock::Menu,
-                   first.column) &&
-        loop) {
-      mayRunOff_ = true;  // the loop's exit is the instruction after it
-      lastLine_ = line_;
-      lastColumn_ = first.column;
-    }
+    CloserLine(keyword, at);
+  } else if (keyword == "option") {
+    OptionLine(at);
+  } else if (Instruction(at, 0, false)) {
+    // Whether the script could go on past this instruction if it were the last.
+    static const char* const kFinal[] = {"end",  "return", "exit", "goto", "jump",
+                                         "menu", "byte",   "word", "text"};
+    LastStatement(std::find(std::begin(kFinal), std::end(kFinal), keyword) == std::end(kFinal),
+                  first.column);
+  }
+}
+
+// A label in front of the statement names the image's end. False after an
+// error.
+bool Assembler::Label(size_t& at, bool inMenu) {
+  if (tokens_.size() < 2 || tokens_[0].kind != TokenKind::Name ||
+      tokens_[1].kind != TokenKind::Colon)
+    return true;
+  if (inMenu) return Error(tokens_[0].column, "a label cannot stand between a Menu's items");
+  std::string key = Lower(tokens_[0].text);
+  auto found = labels_.find(key);
+  if (found != labels_.end())
+    return Error(tokens_[0].column, "label '" + tokens_[0].text + "' is already defined on line " +
+                                        std::to_string(found->second.line));
+  labels_[key] = {image_.size(), line_};
+  at = 2;
+  return true;
+}
+
+void Assembler::CloserLine(const std::string& keyword, size_t at) {
+  int column = tokens_[at].column;
+  if (!LineEnds(at + 1)) return;
+  OpenBlock::Kind kind = keyword == "endfor"     ? OpenBlock::ForFiles
+                         : keyword == "endcount" ? OpenBlock::Count
+                                                 : OpenBlock::Menu;
+  // A loop's exit is the instruction after it.
+  if (CloseBlock(kind, column) && kind != OpenBlock::Menu) LastStatement(true, column);
+}
+
+void Assembler::OptionLine(size_t at) {
+  if (optionSet_) {
+    Error(tokens_[at].column, "the option byte is already given");
     return;
   }
-  if (keyword == "option") {
-    if (optionSet_) {
-      Error(first.column, "the option byte is already given");
-      return;
-    }
-    ++at;
-    uint32_t value = 0;
-    if (!NumberOperand(at, 255, "option byte", value) || !LineEnds(at)) return;
-    image_[0] = static_cast<uint8_t>(value);
-    optionSet_ = true;
-    return;
-  }
-  if (!Instruction(at, 0, false)) return;
-  // Whether the script could go on past this instruction if it were the last.
-  static const char* const kFinal[] = {"end",  "return", "exit", "goto", "jump",
-                                       "menu", "byte",   "word", "text"};
-  mayRunOff_ = std::find(std::begin(kFinal), std::end(kFinal), keyword) == std::end(kFinal);
+  ++at;
+  uint32_t value = 0;
+  if (!NumberOperand(at, 255, "option byte", value) || !LineEnds(at)) return;
+  image_[0] = static_cast<uint8_t>(value);
+  optionSet_ = true;
+}
+
+void Assembler::LastStatement(bool mayRunOff, int column) {
+  mayRunOff_ = mayRunOff;
   lastLine_ = line_;
-  lastColumn_ = first.column;
+  lastColumn_ = column;
 }
 
 bool Assembler::AssembleSource(const std::string& source) {

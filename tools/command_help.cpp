@@ -4,7 +4,8 @@
 #include <vector>
 
 const char* const kUsage =
-    "usage: batrun run IMAGE|SOURCE.bsa [ARGS...] | asm SOURCE.bsa -o IMAGE | disasm IMAGE |\n"
+    "usage: batrun run [--trace] IMAGE|SOURCE.bsa [ARGS...] | asm SOURCE.bsa -o IMAGE |\n"
+    "       disasm IMAGE |\n"
     "       pack [--line-end lf] IMAGE|SOURCE.bsa -o PROGRAM | import LEGACY.EXE -o IMAGE |\n"
     "       shell-init bash|zsh | help [COMMAND] | --help | --version\n";
 
@@ -18,12 +19,16 @@ struct CommandText {
 };
 
 const CommandText kCommands[] = {
-    {"run", "run IMAGE|SOURCE.bsa [ARGS...]", "run a script (image bytes or assembly source)",
+    {"run", "run [--trace] IMAGE|SOURCE.bsa [ARGS...]",
+     "run a script (image bytes or assembly source)",
      "Runs a script. A file whose name ends in .bsa (in any case) is assembly\n"
      "source, assembled in memory; any other file is an image (the option byte,\n"
      "then the instructions). Each ARG is one parameter, %1 to %9 (cut to 127\n"
      "characters; arguments after the ninth are dropped); %0 is the file's path.\n"
-     "The exit code is the script's.\n"},
+     "The exit code is the script's.\n"
+     "  --trace    write each instruction as it runs to standard error, with its\n"
+     "             offset, and for Run the program started and its exit-code\n"
+     "             word (or the directories searched); also BATRUN_TRACE=1\n"},
     {"asm", "asm SOURCE.bsa -o IMAGE", "assemble source into an image",
      "Assembles SOURCE.bsa into the image file IMAGE. Errors and warnings go to\n"
      "standard error as FILE:LINE:COLUMN: message; on an error nothing is written\n"
@@ -60,6 +65,7 @@ constexpr const char* kSettings =
     "  BATRUN_ENV_FILE=FILE             where the shell hook collects variables\n"
     "  BATRUN_DRIVE_X=DIR               the directory that drive X: names\n"
     "  BATRUN_LINE_END=lf|crlf          line ends to files and pipes (crlf)\n"
+    "  BATRUN_TRACE=1                   trace each instruction on standard error\n"
     "  COLUMNS, LINES                   the screen size without a terminal\n";
 
 constexpr const char* kExitCodes =

@@ -195,6 +195,7 @@ class Disassembler {
  public:
   explicit Disassembler(const std::vector<uint8_t>& image) : image_(image) {}
   std::string Source();
+  std::string One(size_t offset) const;
 
  private:
   struct Item {
@@ -420,8 +421,23 @@ std::string Disassembler::Source() {
   return out_;
 }
 
+// The instruction at `offset` alone, its targets as numbers; a byte that is
+// no instruction (or whose operands run past the image) as `byte`.
+std::string Disassembler::One(size_t offset) const {
+  Decoded d;
+  if (!Decode(image_, offset, image_.size(), d)) return "byte " + Hex(image_[offset], 2);
+  std::string line = Instruction(d, false);
+  if (!d.items.empty()) line += " (" + std::to_string(d.items.size()) + " items)";
+  return line;
+}
+
 }  // namespace
 
 std::string Disassemble(const std::vector<uint8_t>& image) {
   return Disassembler(image).Source();
+}
+
+std::string DisassembleInstruction(const std::vector<uint8_t>& image, size_t offset) {
+  if (offset >= image.size()) return "";
+  return Disassembler(image).One(offset);
 }

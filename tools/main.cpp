@@ -82,10 +82,23 @@ std::string OwnExecutable(const char* argv0) {
   return ProgramFileFromArgv0(argv0, std::getenv("PATH"));
 }
 
+// The trace's text of the instruction at `offset` of the running image (as
+// Count has changed it): decoded from the bytes from there on.
+std::string DescribeInstruction(uint16_t offset) {
+  constexpr size_t kLongestInstruction = 4096;  // a Menu of many long items
+  std::vector<uint8_t> bytes;
+  for (size_t at = offset; at < kScriptImageSize && bytes.size() < kLongestInstruction; ++at)
+    bytes.push_back(ImageByte(static_cast<uint16_t>(at)));
+  return DisassembleInstruction(bytes, 0);
+}
+
 [[noreturn]] void RunImage(const std::vector<uint8_t>& image,
                            const std::vector<std::string>& arguments,
-                           const std::string& programPath, const PackedOptions& options = {}) {
+                           const std::string& programPath, const PackedOptions& options = {},
+                           bool trace = false) {
   static HostPlatform* host = new HostPlatform(arguments, programPath, options.lineFeedLineEnds);
+  if (trace) host->tracing = true;
+  host->describeInstruction = DescribeInstruction;
   SetPlatform(host);
   LoadScriptImage(image.data(), static_cast<uint32_t>(image.size()));
   RunScript();
@@ -128,12 +141,20 @@ bool InputAndOutput(const std::vector<std::string>& args, std::string& input, st
   return true;
 }
 
+// run [--trace] IMAGE ARGS...: options only before IMAGE; what follows it
+// is the script's.
 int RunFile(const std::vector<std::string>& args) {
-  if (args.size() < 2) return UsageError("run needs an image");
+  size_t at = 1;
+  bool trace = false;
+  if (at < args.size() && args[at] == "--trace") {
+    trace = true;
+    ++at;
+  }
+  if (at >= args.size()) return UsageError("run needs an image");
   std::vector<uint8_t> image;
-  if (!LoadScript(args[1], image)) return 1;
-  std::vector<std::string> scriptArguments(args.begin() + 2, args.end());
-  RunImage(image, scriptArguments, AbsolutePath(args[1]));
+  if (!LoadScript(args[at], image)) return 1;
+  std::vector<std::string> scriptArguments(args.begin() + static_cast<long>(at) + 1, args.end());
+  RunImage(image, scriptArguments, AbsolutePath(args[at]), {}, trace);
 }
 
 int Asm(const std::vector<std::string>& args) {

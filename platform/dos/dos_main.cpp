@@ -49,7 +49,7 @@ void UseTextMode() {
 // entry and a count word.
 bool OwnPath(CountedString<127>& path) {
   uint16_t environment = Dos().Memory(DosPspSegment, kPspEnvironment, 2).Word(0);
-  FarBytes block = Dos().Memory(environment, 0, 0x8000);
+  FarBytes block = Dos().Memory(environment, 0, kMaxEnvironmentBlock);
   uint16_t i = 0;
   while (i < 0x7F00 && block.Get(i) != 0) {
     while (i < 0x7F00 && block.Get(i) != 0) ++i;

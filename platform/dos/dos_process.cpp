@@ -177,7 +177,7 @@ void DosMachine::CallResidentInterpreter(const uint8_t* line) {
   // DosInterrupt keeps them in the code segment and puts them back.
   DosRegisters r = DataRegisters();
   r.si = NearOffset(line);
-  DosInterrupt(0x2E, &r);
+  DosInterrupt(kResidentInterpreterVector, &r);
 }
 
 DosDate DosMachine::GetDate() {

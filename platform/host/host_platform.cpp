@@ -41,6 +41,8 @@ bool LineFeedSetting(bool lineFeedDefault) {
 HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
                            const std::string& programPath, bool lineFeedDefault)
     : arguments(arguments), lineFeedLineEnds(LineFeedSetting(lineFeedDefault)) {
+  const char* trace = std::getenv("BATRUN_TRACE");
+  tracing = trace != nullptr && *trace != '\0' && std::strcmp(trace, "0") != 0;
   // The platform is made near the bottom of the stack, before the script runs.
   stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
   std::vector<std::string> entries;

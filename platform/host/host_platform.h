@@ -3,6 +3,7 @@
 // console on a terminal (or a model of one).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,12 @@ struct HostPlatform : DosPlatform {
   bool ArgumentsAreSplit() override { return true; }
   bool Argument(uint8_t n, ByteView& text) override;
   bool LineEndIsLineFeed(uint16_t handle) override;
+  // host_trace.cpp
+  void TraceInstruction(uint16_t offset) override;
+  void TraceProgram(ByteView program, bool started, uint16_t code) override;
+  void TraceNotFound(ByteView command, ByteView directoryList) override;
+  // The source line of the instruction at an offset, for the trace.
+  std::function<std::string(uint16_t)> describeInstruction;
   [[noreturn]] void Exit(uint8_t code) override;
   [[noreturn]] void RuntimeError(uint8_t code) override;
   void InstructionBoundary() override;

@@ -1,6 +1,6 @@
 # The DOS test fixtures and the DOS script tests: built when the DOS runtime
 # is (platform/dos/dos.cmake), run under DOSBox when it is installed.
-set(BATRUN_DOS_FIXTURES shell keys screen freemem resident)
+set(BATRUN_DOS_FIXTURES shell keys screen freemem resident show)
 set(BATRUN_DOS_FIXTURE_DIR ${CMAKE_BINARY_DIR}/dos/fixtures)
 file(MAKE_DIRECTORY ${BATRUN_DOS_FIXTURE_DIR})
 foreach(fixture ${BATRUN_DOS_FIXTURES})
@@ -9,3 +9,18 @@ foreach(fixture ${BATRUN_DOS_FIXTURES})
     OUTPUT ${BATRUN_DOS_FIXTURE_DIR}/${upper}.EXE
     SOURCES ${CMAKE_SOURCE_DIR}/tests/dos/fixtures/${fixture}.cpp)
 endforeach()
+
+# The script tests on the DOS build: one CTest entry for the whole DOSBox run.
+find_program(BATRUN_DOSBOX dosbox)
+if(BATRUN_DOSBOX)
+  file(GLOB_RECURSE BATRUN_DOS_SCRIPTS CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/scripts/*.bsa ${CMAKE_SOURCE_DIR}/tests/dos/*.bsa)
+  add_test(NAME dos.scripts
+           COMMAND batrun_dos_driver $<TARGET_FILE:batrun> ${BATRUN_DOS_FIXTURE_DIR}
+                   --known ${CMAKE_SOURCE_DIR}/tests/dos/known_failures.txt ${BATRUN_DOS_SCRIPTS})
+  set_tests_properties(dos.scripts PROPERTIES TIMEOUT 600 LABELS dos
+                       ENVIRONMENT DOSBOX=${BATRUN_DOSBOX})
+  message(STATUS "DOS tests: run under ${BATRUN_DOSBOX}")
+else()
+  message(STATUS "DOS tests: left out (no dosbox)")
+endif()

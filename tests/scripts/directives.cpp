@@ -107,10 +107,10 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
     if (!DirectiveShape(comment, colon, name)) continue;
     std::string where = path + ":" + std::to_string(number) + ": ";
     static const char* const kNames[] = {
-        "args",     "env",         "stdin",          "keys",          "file",
-        "console",  "host-only",   "expect",         "expect-raw",    "expect-stderr",
-        "exit",     "expect-file", "no-file",        "expect-screen", "expect-export",
-        "dos-runs", "dos-hook",    "dos-memory-goal"};
+        "args",     "env",         "stdin",           "keys",          "file",
+        "console",  "host-only",   "expect",          "expect-raw",    "expect-stderr",
+        "exit",     "expect-file", "no-file",         "expect-screen", "expect-export",
+        "dos-runs", "dos-hook",    "dos-memory-goal", "dos-last"};
     bool known = false;
     for (const char* k : kNames) known = known || name == k;
     if (!known) {
@@ -163,6 +163,8 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
       x.dosHook = true;
     } else if (name == "dos-memory-goal") {
       x.dosMemoryGoal = true;
+    } else if (name == "dos-last") {
+      x.dosLast = true;
     } else if (name == "expect") {
       x.output.push_back({value + "\r\n", number});
     } else if (name == "expect-raw") {

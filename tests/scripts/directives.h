@@ -34,10 +34,12 @@ struct Expectations {
   std::string hostOnly;
   // DOS-only tests: how many runs must each meet the expectations, whether the
   // stand-in interpreter installs its 2Eh hook for the run, whether the
-  // free-memory figure is checked.
+  // free-memory figure is checked, whether the script runs after all others
+  // (it leaves memory in use).
   int dosRuns = 1;
   bool dosHook = false;
   bool dosMemoryGoal = false;
+  bool dosLast = false;
 };
 
 // Reads the directives of the script at `path`; false with a message naming

@@ -43,8 +43,8 @@ constexpr int kRunSeconds = 10;
 constexpr int kDefaultRoom = 1024;
 
 // The fixtures the harness copies to C:\B.
-const char* const kFixtures[] = {"SHELL.EXE", "KEYS.EXE", "SCREEN.EXE", "FREEMEM.EXE",
-                                 "RESIDENT.EXE"};
+const char* const kFixtures[] = {"SHELL.EXE",   "KEYS.EXE",     "SCREEN.EXE",
+                                 "FREEMEM.EXE", "RESIDENT.EXE", "SHOW.EXE"};
 
 bool WriteFile(const fs::path& path, const std::string& bytes) {
   std::error_code ignored;
@@ -156,8 +156,9 @@ struct Run {
   size_t script = 0;
   int number = 0;  // K in C:\WK and C:\OK
   std::vector<Step> steps;
-  std::string block;  // the environment block the script starts with
-  bool hung = false;
+  std::string block;       // the environment block the script starts with
+  bool hung = false;       // no progress for kRunSeconds: the boot was ended
+  bool bootEnded = false;  // DOSBox ended while this run was due
 };
 
 struct Script {
@@ -207,10 +208,9 @@ void PlanRun(const Script& s, fs::path drive, Run& run) {
     st.command = command;
     return st;
   };
-  if (x.keysGiven) {
-    WriteFile(hostSide / "KEYS", x.keys);
-    run.steps.push_back(step("C:\\B\\KEYS.EXE " + side + "\\KEYS"));
-  }
+  // Keys left in the buffer by an earlier run go in any case.
+  if (x.keysGiven) WriteFile(hostSide / "KEYS", x.keys);
+  run.steps.push_back(step("C:\\B\\KEYS.EXE" + (x.keysGiven ? " " + side + "\\KEYS" : "")));
   bool screen = x.console == "virtual" || !x.screenRows.empty();
   if (screen) run.steps.push_back(step("C:\\B\\SCREEN.EXE /C"));
   if (x.dosMemoryGoal) {
@@ -271,6 +271,7 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
     _exit(127);
   }
   size_t next = first;
+  bool killed = false;
   auto last = std::chrono::steady_clock::now();
   while (true) {
     while (next < runs.size() &&
@@ -283,6 +284,7 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
     if (std::chrono::steady_clock::now() - last > std::chrono::seconds(kRunSeconds)) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+      killed = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -290,8 +292,8 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
   while (next < runs.size() &&
          fs::exists(drive / ("O" + std::to_string(runs[next].number)) / "DONE"))
     ++next;
-  if (next < runs.size()) runs[next++].hung = true;
-  return next;
+  if (next < runs.size()) (killed ? runs[next].hung : runs[next].bootEnded) = true;
+  return next < runs.size() ? next + 1 : next;
 }
 
 // The screen file as UTF-8 rows, trailing blanks trimmed: SCREEN.EXE writes
@@ -323,8 +325,9 @@ int CheckRun(const Script& s, const Run& run, const fs::path& drive, std::string
   };
   std::string rc, out, err;
   if (run.hung) fail("no end after " + std::to_string(kRunSeconds) + " seconds");
+  if (run.bootEnded) fail("DOSBox ended during this run (the stand-in interpreter did not go on)");
   if (!ReadFile(side / "RC", rc) || rc.size() < 6) {
-    if (!run.hung) fail("the stand-in interpreter wrote no result");
+    if (!run.hung && !run.bootEnded) fail("the stand-in interpreter wrote no result");
     return failures;
   }
   unsigned word = static_cast<unsigned>(std::strtoul(rc.substr(0, 4).c_str(), nullptr, 16));
@@ -496,12 +499,19 @@ int Main(int argc, char** argv) {
       std::printf("cannot pack %s for DOS:\n%s", s.path.c_str(), log.c_str());
       return 1;
     }
-    for (int r = 0; r < s.x.dosRuns; ++r) {
-      Run run;
-      run.script = i;
-      run.number = ++number;
-      PlanRun(s, drive, run);
-      runs.push_back(run);
+  }
+  // Scripts that leave memory in use run after the others.
+  for (bool last : {false, true}) {
+    for (size_t i = 0; i < scripts.size(); ++i) {
+      const Script& s = scripts[i];
+      if (!s.x.hostOnly.empty() || s.x.dosLast != last) continue;
+      for (int r = 0; r < s.x.dosRuns; ++r) {
+        Run run;
+        run.script = i;
+        run.number = ++number;
+        PlanRun(s, drive, run);
+        runs.push_back(run);
+      }
     }
   }
 
@@ -541,7 +551,10 @@ int Main(int argc, char** argv) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   } else {
-    std::printf("(kept %s)\n", root.c_str());
+    std::printf(
+        "(kept %s)\nA script that cannot run on DOS says why with \"; host-only: reason\"; one "
+        "that fails from a DOS fault not yet mended goes into tests/dos/known_failures.txt.\n",
+        root.c_str());
   }
   return failed == 0 ? 0 : 1;
 }

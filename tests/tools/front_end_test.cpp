@@ -127,6 +127,28 @@ TEST_F(FrontEnd, PackedLineEndDefault) {
   EXPECT_EQ(Batrun({"pack", "hi.img", "-o", "x", "--line-end"}).exitCode, 2);
 }
 
+// The trace goes to standard error only: standard output, a child's output
+// included, is the same byte for byte. An option after IMAGE is the script's.
+TEST_F(FrontEnd, TraceLeavesStandardOutputAsItIs) {
+  std::string source =
+      "  Echo \"[%1]\"\n  Count \"3\"\n    Echo \"\\e[1mbold %%C\"\n  EndCount\n"
+      "  Beep\n  Run shell \"echo child\"\n  Echo \"saved>out.txt\"\n  Exit 4\n";
+  Write("t.bsa", std::vector<uint8_t>(source.begin(), source.end()));
+  ProgramResult plain = Batrun({"run", "t.bsa", "--trace"});
+  ProgramResult traced = Batrun({"run", "--trace", "t.bsa", "--trace"});
+  env.push_back("BATRUN_TRACE=1");
+  ProgramResult set = Batrun({"run", "t.bsa", "--trace"});
+  EXPECT_EQ(plain.exitCode, 4);
+  EXPECT_NE(plain.out.find("[--trace]\r\n"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.err, "");
+  for (const ProgramResult* r : {&traced, &set}) {
+    EXPECT_EQ(r->exitCode, 4);
+    EXPECT_EQ(r->out, plain.out);
+    EXPECT_NE(r->err.find("+ 0001 Echo \"[%1]\"\n"), std::string::npos) << r->err;
+    EXPECT_NE(r->err.find("Exit 4\n"), std::string::npos) << r->err;
+  }
+}
+
 // Host variables the block cannot hold are not visible to the script; the
 // free room is BATRUN_ENV_ROOM bytes, the block at most 32,768.
 TEST_F(FrontEnd, EnvironmentRoomDecidesWhatTheScriptSees) {
@@ -247,7 +269,7 @@ TEST_F(FrontEnd, HelpAndVersion) {
     std::vector<std::string> args;
     const char* shows;
   } cases[] = {
-      {{"--help"}, "batrun run IMAGE"},
+      {{"--help"}, "batrun run [--trace] IMAGE"},
       {{"help"}, "Exit codes:\n  0 "},
       {{"help"}, "  255 "},
       {{"help", "pack"},

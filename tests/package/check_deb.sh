@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes the Debian package in the build directory BUILD (cpack -G DEB),
+# unpacks it into a scratch directory and checks that it holds what a user
+# installs: batrun that runs from there, its man page, both completions and
+# the docs.
+#
+#   tests/package/check_deb.sh BUILD
+set -euo pipefail
+build=$1
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/batrun_*.deb | head -n 1)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+fail() { echo "check_deb: $*" >&2; exit 1; }
+
+version=$("$root/usr/bin/batrun" --version) || fail "batrun --version failed"
+[[ $version == "batrun "* ]] || fail "unexpected version line: $version"
+for file in usr/share/man/man1/batrun.1.gz usr/share/bash-completion/completions/batrun \
+            usr/share/zsh/vendor-completions/_batrun usr/share/doc/batrun/assembly.md \
+            usr/share/doc/batrun/examples/hello.bsa; do
+  [ -s "$root/$file" ] || fail "the package has no $file"
+done
+# The man page names every command and exit code 255.
+page=$(gzip -dc "$root/usr/share/man/man1/batrun.1.gz")
+for word in run asm disasm pack import 'shell\-init' help 255 BATRUN_TRACE BATRUN_LINE_END; do
+  grep -qF -- "$word" <<<"$page" || fail "the man page does not mention $word"
+done
+# The installed program runs an installed example and packs it.
+out=$("$root/usr/bin/batrun" run "$root/usr/share/doc/batrun/examples/hello.bsa")
+[[ $out == "Hello, world!"* ]] || fail "the example printed: $out"
+"$root/usr/bin/batrun" pack "$root/usr/share/doc/batrun/examples/hello.bsa" -o "$root/hello"
+[[ $("$root/hello") == "Hello, world!"* ]] || fail "the packed example does not run"
+echo "check_deb: $(basename "$deb") installs $version"
