@@ -167,6 +167,10 @@ class Assembler {
   bool lineFailed_ = false;
   bool mayRunOff_ = false;  // the last instruction can go on past the image's end
   int lastLine_ = 0, lastColumn_ = 0;
+  // ColumnAt's place: the line it counted in, how far, and the column there.
+  mutable const std::string* countedText_ = nullptr;
+  mutable size_t countedTo_ = 0;
+  mutable int countedColumn_ = 1;
   int line_ = 0;
   std::vector<Token> tokens_;
   std::vector<OpenBlock> blocks_;
@@ -174,11 +178,18 @@ class Assembler {
   std::map<std::string, LabelDefinition> labels_;  // by lower-case name
 };
 
+// Columns count characters, not bytes. The count goes on from the last
+// question asked of the line Tokenize works on, so a line is scanned once, not once for
+// every token on it.
 int Assembler::ColumnAt(const std::string& text, size_t i) const {
-  int column = 1;
-  for (size_t k = 0; k < i && k < text.size(); ++k)
-    if ((static_cast<uint8_t>(text[k]) & 0xC0) != 0x80) ++column;
-  return column;
+  if (countedText_ != &text || i < countedTo_) {
+    countedText_ = &text;
+    countedTo_ = 0;
+    countedColumn_ = 1;
+  }
+  for (; countedTo_ < i && countedTo_ < text.size(); ++countedTo_)
+    if ((static_cast<uint8_t>(text[countedTo_]) & 0xC0) != 0x80) ++countedColumn_;
+  return countedColumn_;
 }
 
 bool Assembler::ReadString(const std::string& text, size_t& i, int column, Token& token) {
@@ -230,6 +241,7 @@ bool Assembler::ReadString(const std::string& text, size_t& i, int column, Token
 
 bool Assembler::Tokenize(const std::string& text) {
   tokens_.clear();
+  countedText_ = nullptr;  // a new line, perhaps at the old one's address
   size_t i = 0;
   while (i < text.size()) {
     size_t before = tokens_.size();

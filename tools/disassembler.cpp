@@ -5,6 +5,7 @@
 // only when the image holds exactly the shape the assembler lays down.
 #include "tools/disassembler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -14,6 +15,8 @@
 #include "tools/instruction_names.h"
 
 namespace {
+
+constexpr size_t kDeepestIndent = 20;
 
 struct Field {
   Operand kind;
@@ -218,8 +221,10 @@ class Disassembler {
   std::string Instruction(const Decoded& d, bool structured) const;
   std::string Operand(const Field& f) const;
   bool OpensBlock(size_t index, const std::vector<Block>& open, Block& block) const;
+  // Two columns a block level, up to kDeepestIndent levels: deeper nests
+  // (thousands are possible) would make the text quadratic in the image.
   void Line(const std::string& text) {
-    out_ += std::string(4 + 2 * blocks_.size(), ' ') + text + "\n";
+    out_ += std::string(4 + 2 * std::min(blocks_.size(), kDeepestIndent), ' ') + text + "\n";
   }
   void Labels(size_t offset) {
     if (labels_.count(offset)) out_ += LabelName(offset) + ":\n";

@@ -200,6 +200,11 @@ bool ImportLegacyScript(const std::vector<uint8_t>& executable, std::vector<uint
   }
   uint32_t dataStart = headerBytes + static_cast<uint32_t>(stackSegment - kStackParagraphs) * 16;
   uint32_t scriptStart = dataStart + kScriptOffset;
+  if (scriptStart == executable.size()) {
+    error = "holds no script (the file ends where the script would begin, file offset " +
+            std::to_string(scriptStart) + ")";
+    return false;
+  }
   if (scriptStart > executable.size()) {
     error = "file ends before the script's place (file offset " + std::to_string(scriptStart) + ")";
     return false;

@@ -2,10 +2,12 @@
 // front end takes the command line.
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,13 +29,21 @@
 namespace {
 
 int UsageError(const std::string& what) {
-  std::fprintf(stderr, "batrun: %s\n%s", what.c_str(), kUsage);
+  std::fprintf(stderr, "batrun: %s\nTry 'batrun --help' for more.\n", what.c_str());
   return 2;
 }
 
 int Fail(const std::string& file, const std::string& what) {
   std::fprintf(stderr, "batrun: %s: %s\n", file.c_str(), what.c_str());
   return 1;
+}
+
+// A tool's text on standard output; a write that fails (a full disk,
+// /dev/full) is reported and is exit code 1.
+int WriteStandardOutput(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  return Fail("standard output", std::strerror(errno));
 }
 
 // Writing the output must not destroy an input or the running program.
@@ -180,8 +190,7 @@ int Disasm(const std::vector<std::string>& args) {
   if (image.empty())
     return Fail(args[1], "the file is empty; an image holds at least its option byte");
   std::string source = Disassemble(image);
-  std::fwrite(source.data(), 1, source.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return WriteStandardOutput(source);
 }
 
 int Pack(std::vector<std::string> args, const char* argv0) {
@@ -243,8 +252,7 @@ int ShellInit(const std::vector<std::string>& args) {
   if (args.size() != 2) return UsageError("shell-init needs bash or zsh");
   std::string script = ShellInitScript(args[1]);
   if (script.empty()) return UsageError("shell-init knows bash and zsh, not " + args[1]);
-  std::fwrite(script.data(), 1, script.size(), stdout);
-  return 0;
+  return WriteStandardOutput(script);
 }
 
 int UnknownCommand(const std::string& command) {
@@ -290,9 +298,20 @@ int FrontEnd(const std::vector<std::string>& args, const char* argv0) {
   return UnknownCommand(command);
 }
 
+// One line and exit 1 instead of an abort. Output files are written beside
+// and renamed, so none is left half-written; the line is written without
+// allocating.
+void OutOfMemory() {
+  static const char kMessage[] = "batrun: out of memory\n";
+  ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)ignored;
+  _exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(OutOfMemory);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string self = OwnExecutable(argv[0]);
   std::vector<uint8_t> image;

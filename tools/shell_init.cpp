@@ -1,7 +1,7 @@
 // The hook that `batrun shell-init bash|zsh` prints. It gives the shell a
 // private directory (mode 0700, made once per shell) and exports
-// BATRUN_ENV_FILE as a file in it; before each prompt it sources that file,
-// if a program wrote it, and removes it. Hooks the user already has are kept
+// BATRUN_ENV_FILE as a file in it; before each prompt it takes that file, if
+// a program wrote it, and reads it. Hooks the user already has are kept
 // and run after this one, with the exit status of the last command intact.
 #include "tools/shell_init.h"
 
@@ -22,11 +22,30 @@ constexpr const char* kMakeDirectory = R"sh(if [ -z "${__batrun_env_dir-}" ]; th
     __batrun_env_cleanup() { command rm -rf -- "$__batrun_env_dir"; }
 )sh";
 
-constexpr const char* kBashHook = R"sh(    __batrun_env_hook() {
+// Shared by both hooks: the file is taken under the lock the writers hold
+// (a rename to a private name), so a program that ends while it is read
+// appends to a new file instead of losing its lines to the removal.
+constexpr const char* kTakeFile =
+    R"sh(      if [ -e "$__batrun_env_dir/env" ] || [ -L "$__batrun_env_dir/env" ]; then
+        if command -v flock >/dev/null 2>&1; then
+          command flock "$__batrun_env_dir" mv -f -- "$__batrun_env_dir/env" "$__batrun_env_dir/taken"
+        else
+          command mv -f -- "$__batrun_env_dir/env" "$__batrun_env_dir/taken"
+        fi
+)sh";
+
+// A name the shell cannot assign (bash's PPID, a read-only special) gives an
+// error that bash reports and passes over; it is kept quiet.
+constexpr const char* kBashHook =
+    R"sh(    __batrun_env_hook() {
       local __batrun_status=$?
-      if [ -f "$__batrun_env_dir/env" ]; then
-        if [ -O "$__batrun_env_dir/env" ]; then . "$__batrun_env_dir/env"; fi
-        command rm -f -- "$__batrun_env_dir/env"
+)sh"
+    "%TAKE%"
+    R"sh(        if [ -f "$__batrun_env_dir/taken" ] && [ ! -L "$__batrun_env_dir/taken" ] &&
+          [ -O "$__batrun_env_dir/taken" ]; then
+          . "$__batrun_env_dir/taken" 2>/dev/null
+        fi
+        command rm -f -- "$__batrun_env_dir/taken"
       fi
       return $__batrun_status
     }
@@ -35,13 +54,31 @@ constexpr const char* kBashHook = R"sh(    __batrun_env_hook() {
 )sh";
 
 // emulate -L: the file is read with the shell's default options, whatever
-// the user has set, and the user's options come back afterwards.
-constexpr const char* kZshHook = R"sh(    __batrun_env_hook() {
+// the user has set, and the user's options come back afterwards. zsh stops
+// reading a file at an assignment to a read-only parameter (PPID, LINENO,
+// ZSH_SUBSHELL, ...), so the statements are split with zsh's own parser
+// (z) and run one at a time: a statement that fails never stops the rest.
+constexpr const char* kZshHook =
+    R"sh(    __batrun_env_hook() {
       local __batrun_status=$?
       emulate -L zsh
-      if [[ -f "$__batrun_env_dir/env" ]]; then
-        if [[ -O "$__batrun_env_dir/env" ]]; then . "$__batrun_env_dir/env"; fi
-        command rm -f -- "$__batrun_env_dir/env"
+)sh"
+    "%TAKE%"
+    R"sh(        if [[ -f "$__batrun_env_dir/taken" && ! -L "$__batrun_env_dir/taken" &&
+              -O "$__batrun_env_dir/taken" ]]; then
+          local -a __batrun_words __batrun_statement
+          local __batrun_word
+          __batrun_words=("${(@z)$(<"$__batrun_env_dir/taken")}")
+          for __batrun_word in "${__batrun_words[@]}" ';'; do
+            if [[ $__batrun_word == ';' ]]; then
+              (( $#__batrun_statement )) && eval "${(j: :)__batrun_statement}" 2>/dev/null
+              __batrun_statement=()
+            else
+              __batrun_statement+=("$__batrun_word")
+            fi
+          done
+        fi
+        command rm -f -- "$__batrun_env_dir/taken"
       fi
       return $__batrun_status
     }
@@ -61,6 +98,9 @@ fi
 std::string ShellInitScript(const std::string& shell) {
   const char* hook = shell == "bash" ? kBashHook : shell == "zsh" ? kZshHook : nullptr;
   if (hook == nullptr) return "";
+  std::string body = hook;
+  size_t take = body.find("%TAKE%");
+  body.replace(take, 6, kTakeFile);
   return std::string("# batrun: variables that scripts set stay set in this shell.\n") +
-         kMakeDirectory + hook + kClose;
+         kMakeDirectory + body + kClose;
 }

@@ -67,12 +67,24 @@ bool OpenTerminal() {
 
 // Everything a signal that ends the program must put right: only
 // async-signal-safe calls.
+// SIGTTOU is held back: by the time a stop or a kill arrives, the shell may
+// have taken the terminal back (a job under `sh -c`), and a background
+// tcsetattr would otherwise stop the program right there, raw.
 void RestoreTerminalFromSignal() {
   if (!HostConsole.rawActive) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
   static const char kReset[] = "\x1b[0m";
   ssize_t ignored = write(HostConsole.tty, kReset, sizeof kReset - 1);
   (void)ignored;
   tcsetattr(HostConsole.tty, TCSANOW, &HostConsole.savedMode);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+bool InTerminalForeground() {
+  return tcgetpgrp(HostConsole.tty) == getpgrp();
 }
 
 void OnInterrupt(int) {
@@ -87,7 +99,6 @@ void OnFatalSignal(int number) {
 
 void OnStop(int) {
   int saved = errno;
-  bool raw = HostConsole.rawActive;
   RestoreTerminalFromSignal();
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
@@ -95,10 +106,19 @@ void OnStop(int) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);  // stops here until the shell continues the program
-  // Continued: back to the run's settings; the shell drew on the terminal.
   signal(SIGTSTP, OnStop);
-  if (raw) tcsetattr(HostConsole.tty, TCSANOW, &HostConsole.runMode);
-  HostConsole.cursorKnown = false;
+  errno = saved;
+}
+
+// Continued (fg, or bg and later fg): back to the run's settings when the
+// program has the terminal; in the background they wait for the next
+// continue. The shell drew on the terminal, so the cursor is asked again.
+void OnContinue(int) {
+  int saved = errno;
+  if (HostConsole.rawActive && InTerminalForeground()) {
+    tcsetattr(HostConsole.tty, TCSANOW, &HostConsole.runMode);
+    HostConsole.cursorKnown = false;
+  }
   errno = saved;
 }
 
@@ -146,9 +166,22 @@ void InstallSignalHandlers() {
   // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once.
   InstallUnlessIgnored(SIGINT, OnInterrupt, 0);
   if (HostConsole.mode != ConsoleMode::Terminal) return;
-  for (int number : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+  // Every signal whose default action ends the process (SIGINT is
+  // Ctrl-Break). Writes of our own never raise SIGPIPE: they hold it back.
+  for (int number : {
+           SIGTERM,   SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
+           SIGABRT,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
+           SIGPROF,   SIGPIPE, SIGSYS,  SIGTRAP, SIGIO,
+#ifdef SIGSTKFLT
+           SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+           SIGPWR,
+#endif
+       })
     InstallUnlessIgnored(number, OnFatalSignal, SA_RESETHAND);
   InstallUnlessIgnored(SIGTSTP, OnStop, SA_RESTART);
+  InstallUnlessIgnored(SIGCONT, OnContinue, SA_RESTART);
 }
 
 void WriteScreenFile(const ScreenBuffer& screen, const std::string& path) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +38,13 @@ int KeyDescriptor() {
     case KeySource::KeyFile:
       if (HostConsole.keyFd < 0) {
         HostConsole.keyFd = open(HostConsole.keyFilePath.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info;
+        if (HostConsole.keyFd >= 0 && fstat(HostConsole.keyFd, &info) == 0 &&
+            S_ISDIR(info.st_mode)) {  // opens, but every read fails
+          close(HostConsole.keyFd);
+          HostConsole.keyFd = -1;
+          errno = EISDIR;
+        }
         if (HostConsole.keyFd < 0) {
           std::fprintf(stderr, "batrun: BATRUN_KEYS: cannot open %s: %s\n",
                        HostConsole.keyFilePath.c_str(), std::strerror(errno));

@@ -137,6 +137,10 @@ TEST(Assembler, ErrorsNameLineAndColumn) {
        }(),
        "262:1: the image grows past 65,536 bytes here"},
       {"Goto 0x10000", "1:6: the target must be 0 to 65535"},
+      {"Echo \"øø\" \"æ\" # b", "1:15: unexpected character '#'"},
+      // Columns are counted once a line: 8 MiB of blanks take no longer than
+      // their reading (a rescan for each would take days).
+      {std::string(8 << 20, ' ') + "Ecko", "1:8388609: unknown instruction 'Ecko'"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> messages = Messages(c.source, false);

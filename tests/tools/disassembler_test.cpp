@@ -133,6 +133,20 @@ TEST(Disassembler, RandomImagesRoundTrip) {
   }
 }
 
+// A nest thousands of blocks deep (asm makes one from 20 KB of source)
+// comes out in text linear in the image, well inside what asm reads.
+TEST(Disassembler, DeepNestsStayLinear) {
+  std::string source;
+  for (int i = 0; i < 2900; ++i) source += "Count \"1\"\n";
+  source += "Echo \"x\"\n";
+  for (int i = 0; i < 2900; ++i) source += "EndCount\n";
+  std::vector<uint8_t> image;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(Assemble(source + "End\n", "deep.bsa", image, messages));
+  std::string text = RoundTrip(image);
+  EXPECT_LT(text.size(), 20 * image.size());
+}
+
 TEST(Disassembler, EveryExampleAndScriptTestRoundTrips) {
   namespace fs = std::filesystem;
   int count = 0;

@@ -259,8 +259,24 @@ TEST_F(FrontEnd, BadUseGivesUsageAndExitTwo) {
   for (const auto& args : cases) {
     ProgramResult r = Batrun(args);
     EXPECT_EQ(r.exitCode, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    // One line saying what is wrong, and where to look.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_NE(r.err.find("\nTry 'batrun --help' for more.\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+  }
+}
+
+// What a tool writes to standard output is checked: a failed write is one
+// line and exit 1.
+TEST_F(FrontEnd, WriteErrorsOnStandardOutputAreReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  Write("x.img", {0, 0});
+  const std::vector<std::string> cases[] = {{"disasm", "x.img"}, {"shell-init", "bash"}};
+  for (const auto& args : cases) {
+    std::string line = std::string(BATRUN_BINARY) + " " + args[0] + " " + args[1];
+    ProgramResult r = RunProgram({"/bin/sh", "-c", "exec " + line + " >/dev/full"}, env, dir);
+    EXPECT_EQ(r.exitCode, 1) << args[0];
+    EXPECT_TRUE(OneLineNaming(r, "standard output")) << args[0] << ": " << r.err;
   }
 }
 
@@ -404,10 +420,12 @@ TEST_F(FrontEnd, ImportRefusesWhatIsNotTheLayout) {
   lowStack[0x0E] = 0x10;
   lowStack[0x0F] = 0;
   std::vector<uint8_t> shortFile(legacy.begin(), legacy.begin() + 0x4000);
+  std::vector<uint8_t> noScript(legacy.begin(), legacy.begin() + 0x3C90 + 0x410);
   Write("NOTMZ.EXE", notMz);
   Write("LOWSS.EXE", lowStack);
   Write("SHORT.EXE", shortFile);
-  for (const char* name : {"NOTMZ.EXE", "LOWSS.EXE", "SHORT.EXE", "NONE.EXE"}) {
+  Write("NOSCRIPT.EXE", noScript);
+  for (const char* name : {"NOTMZ.EXE", "LOWSS.EXE", "SHORT.EXE", "NOSCRIPT.EXE", "NONE.EXE"}) {
     ProgramResult r = Batrun({"import", name, "-o", "out.img"});
     EXPECT_NE(r.exitCode, 0) << name;
     EXPECT_TRUE(OneLineNaming(r, name)) << r.err;
@@ -467,6 +485,28 @@ TEST_F(FrontEnd, FifosAndDevices) {
   }
 }
 
+// Out of memory is one line and exit 1, and no output file.
+TEST_F(FrontEnd, OutOfMemoryIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+  std::string line = "Echo \"" + std::string(100, 'y') + "\"" + std::string(1000, ' ') + "\n";
+  std::string source;
+  for (int i = 0; i < 15000; ++i) source += line;
+  Write("big.bsa", std::vector<uint8_t>(source.begin(), source.end()));
+  ProgramResult r = RunProgram(
+      {"/bin/sh", "-c",
+       "ulimit -v 20000 && exec " + std::string(BATRUN_BINARY) + " asm big.bsa -o out.img"},
+      env, dir);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "batrun: out of memory\n");
+  EXPECT_FALSE(fs::exists(Path("out.img")));
+}
+
 // strip rewrites the ELF file from its sections: the appended image and its
 // trailer are not part of any, so a stripped packed program is plain batrun.
 TEST_F(FrontEnd, StripRemovesThePackedScript) {
@@ -476,7 +516,7 @@ TEST_F(FrontEnd, StripRemovesThePackedScript) {
   ASSERT_EQ(RunShell("strip " + Path("prog") + " 2>/dev/null"), 0);
   ProgramResult r = Program("prog", {"x"});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("usage:"), std::string::npos);
+  EXPECT_NE(r.err.find("batrun --help"), std::string::npos);
   // Stripping the runtime before packing keeps the script: pack copies the
   // running program.
   fs::copy_file(BATRUN_BINARY, Path("batrun"));

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Every signal whose default action ends the program puts the terminal's
+# settings back first and then ends it by that signal; Ctrl-Z under a
+# wrapper shell (whose job the shell takes back at once) stops and resumes
+# the program every time.
+source "$(dirname "$0")/console_tmux.bash"
+assemble wait_key <<'BSA'
+    Pause "waiting"
+    Echo "resumed"
+    End
+BSA
+start_shell
+
+# The settings are read by the wrapper right after the program ends, before
+# the interactive shell puts back its own.
+for signal in USR1 USR2 ALRM XCPU XFSZ VTALRM PIPE PROF; do
+  tmux -L "$socket" send-keys -t t clear Enter
+  rm -f "$work/stty.inner"
+  run_in_pane "sh -c '$batrun run $work/wait_key.img & echo \$! > $work/pid; wait \$!; echo \$? > $work/code; stty -g > $work/stty.inner'"
+  wait_for 'waiting'
+  kill -"$signal" "$(cat "$work/pid")" || fail "no program to end"
+  wait_for_exit > /dev/null
+  code=$(cat "$work/code")
+  [ "$code" = $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit code $code"
+  cmp -s "$work/stty.before" "$work/stty.inner" || fail "SIG$signal left the terminal changed"
+done
+
+# The line is typed without run_in_pane: the shell goes on with the rest of
+# a command line when its job stops.
+for round in 1 2 3 4 5 6; do
+  tmux -L "$socket" send-keys -t t clear Enter
+  rm -f "$work/stty.after"
+  tmux -L "$socket" send-keys -t t "stty -g > $work/stty.before" Enter
+  tmux -L "$socket" send-keys -t t "sh -c '$batrun run $work/wait_key.img; echo wrapper-done-\$?'" Enter
+  wait_for 'waiting'
+  tmux -L "$socket" send-keys -t t C-z
+  wait_for 'Stopped'
+  tmux -L "$socket" send-keys -t t fg Enter
+  sleep 0.3
+  tmux -L "$socket" send-keys -t t x
+  wait_for 'wrapper-done-0'
+  pane | grep -q resumed || fail "Ctrl-Z round $round: the script did not go on"
+  tmux -L "$socket" send-keys -t t "stty -g > $work/stty.after" Enter
+  for _ in $(seq 1 50); do [ -s "$work/stty.after" ] && break; sleep 0.1; done
+  expect_terminal_restored
+done
+echo PASS
