@@ -13,13 +13,12 @@ cd "$work"
 
 cc -O2 -o write_lines "$bench_here/write_lines.c"
 cat >stdout.bsa <<BSA
-    Set "%%N=$lines"
-    Count "%%N"
-      Echo "line of text %%N"
+    Count "$lines"
+      Echo "a line of text"
     EndCount
     End
 BSA
-sed 's|text %%N"$|text %%N>>append.txt"|' stdout.bsa >append.bsa
+sed 's|of text"$|of text>>append.txt"|' stdout.bsa >append.bsa
 "$batrun" asm stdout.bsa -o stdout.img
 "$batrun" asm append.bsa -o append.img
 

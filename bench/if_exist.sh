@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# `If exist` of one name in a directory of 100,000 files, 50 tests of a
-# name that is there and 50 of one that is not, against dash's `[ -e ]`
-# (one stat a test), in each environment. The per-test figure takes away a
-# run of the same program with no tests, measured in the same paired run.
+# `If exist` of one name in a directory of 100,000 files, tests of a name
+# that is there and of one that is not, against dash's `[ -e ]` (one stat a
+# test), in each environment. The per-test figure is the difference between
+# a run of many tests and one of a tenth as many, measured in the same paired
+# run: what a test costs once the directory's listing is kept (the first
+# test reads it, and the runs of both sizes pay that alike).
 # Usage: bench/if_exist.sh [BATRUN]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -10,6 +12,7 @@ batrun=$(bench_batrun "${1:-}")
 work=$bench_work
 files=100000
 tests=${IF_EXIST_TESTS:-50}
+few=$((tests / 10))
 cd "$work"
 
 mkdir many
@@ -38,11 +41,11 @@ echo \$h
 SH
 }
 script "$tests" >tests.bsa
-script 0 >none.bsa
+script "$few" >few.bsa
 "$batrun" asm tests.bsa -o tests.img
-"$batrun" asm none.bsa -o none.img
+"$batrun" asm few.bsa -o few.img
 shell "$tests" >tests.sh
-shell 0 >none.sh
+shell "$few" >few.sh
 
 for environment in $bench_environments; do
   bench_load_environment "$environment"
@@ -53,10 +56,10 @@ for environment in $bench_environments; do
   bench_keep "if_exist/$environment" batrun.out
   bench_paired "If exist x $((2 * tests)), $environment environment" 3 \
     batrun "$batrun run $work/tests.img" dash "/usr/bin/dash $work/tests.sh" \
-    batrun-none "$batrun run $work/none.img" dash-none "/usr/bin/dash $work/none.sh"
+    batrun-few "$batrun run $work/few.img" dash-few "/usr/bin/dash $work/few.sh"
   [ -z "${BENCH_OUTPUT_ONLY:-}" ] || continue
-  python3 - "$((2 * tests))" "$(bench_median batrun)" "$(bench_median batrun-none)" \
-    "$(bench_median dash)" "$(bench_median dash-none)" <<'PY'
+  python3 - "$((2 * (tests - few)))" "$(bench_median batrun)" "$(bench_median batrun-few)" \
+    "$(bench_median dash)" "$(bench_median dash-few)" <<'PY'
 import sys
 n = int(sys.argv[1])
 b, b0, d, d0 = map(float, sys.argv[2:])

@@ -15,31 +15,49 @@ void WriteOut(const uint8_t* bytes, uint16_t count) {
   if (count > 0) Dos().WriteFile(ScriptOutput.handle, bytes, count);
 }
 
+// What start-up's attach learned about standard output: it stays the same
+// file or device for the whole run, so reattaching need not ask again.
+struct StandardOutputFacts {
+  bool known;
+  bool isDevice;
+  bool lineFeedOnly;
+  bool unreadable;  // a read was refused: open for writing only
+};
+StandardOutputFacts standardOutput;
+
 // The append steps for an open disk file: an end-of-file mark among its last
 // 128 bytes is cut off with everything after it, then writing goes on at the
-// end. Every failure here only means there is nothing to cut.
+// end. Every failure here only means there is nothing to cut. A read that
+// gets all of the last bytes leaves the position at the end already.
 void PrepareForAppending(uint16_t handle) {
-  uint32_t size = 0;
-  if (Dos().SeekFile(handle, 0, kSeekEnd, &size).error != kDosOk) return;
-  uint32_t start = 0;
-  int32_t back = size > 128 ? -128 : -static_cast<int32_t>(size);
-  if (Dos().SeekFile(handle, back, kSeekEnd, &start).error != kDosOk) return;
-  uint8_t tail[128];
-  uint32_t length = size - start;
-  if (length > sizeof tail) length = sizeof tail;
-  DosResult read = Dos().ReadFile(handle, tail, static_cast<uint16_t>(length));
-  if (read.error == kDosOk) {
-    uint16_t got = read.value < length ? read.value : static_cast<uint16_t>(length);
-    for (uint16_t i = 0; i < got; ++i) {
-      if (tail[i] != kEndOfFileMark) continue;
-      // DOS cuts a file with a write of 0 bytes at the position.
-      if (Dos().SeekFile(handle, static_cast<int32_t>(i) - got, kSeekCurrent, nullptr).error ==
-          kDosOk)
-        Dos().WriteFile(handle, tail, 0);
-      break;
-    }
+  bool standard = handle == kStandardOutput && standardOutput.known;
+  if (standard && standardOutput.unreadable) {
+    Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
+    return;
   }
-  Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
+  uint32_t size = 0;
+  if (Dos().SeekFile(handle, 0, kSeekEnd, &size).error != kDosOk || size == 0) return;
+  uint8_t tail[128];
+  uint16_t length = size < sizeof tail ? static_cast<uint16_t>(size) : sizeof tail;
+  uint32_t start = size - length;
+  if (Dos().SeekFile(handle, static_cast<int32_t>(start), kSeekStart, nullptr).error != kDosOk)
+    return;
+  DosResult read = Dos().ReadFile(handle, tail, length);
+  if (standard && (read.error == kDosAccessDenied || read.error == kDosInvalidHandle))
+    standardOutput.unreadable = true;
+  if (read.error != kDosOk || read.value != length) {
+    Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
+    return;
+  }
+  for (uint16_t i = 0; i < length; ++i) {
+    if (tail[i] != kEndOfFileMark) continue;
+    // DOS cuts a file with a write of 0 bytes at the position.
+    if (Dos().SeekFile(handle, static_cast<int32_t>(start + i), kSeekStart, nullptr).error ==
+        kDosOk)
+      Dos().WriteFile(handle, tail, 0);
+    Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
+    return;
+  }
 }
 
 // Opens an existing file for reading and writing; never creates one.
@@ -64,10 +82,21 @@ void AttachScriptOutput(uint16_t handle) {
   DosResult info = Dos().DeviceInformation(handle);
   ScriptOutput.isDevice = info.error == kDosOk && (info.value & kDeviceInfoIsDevice) != 0;
   ScriptOutput.lineFeedOnly = Dos().LineEndIsLineFeed(handle);
+  if (handle == kStandardOutput)
+    standardOutput =
+        StandardOutputFacts{true, ScriptOutput.isDevice, ScriptOutput.lineFeedOnly, false};
 }
 
 void AttachStandardOutputForAppending() {
-  AttachScriptOutput(kStandardOutput);
+  if (standardOutput.known) {
+    ScriptOutput.handle = kStandardOutput;
+    ScriptOutput.attached = true;
+    ScriptOutput.used = 0;
+    ScriptOutput.isDevice = standardOutput.isDevice;
+    ScriptOutput.lineFeedOnly = standardOutput.lineFeedOnly;
+  } else {
+    AttachScriptOutput(kStandardOutput);
+  }
   if (!ScriptOutput.isDevice) PrepareForAppending(kStandardOutput);
 }
 
@@ -159,5 +188,6 @@ void RedirectOutput(CountedString<127>& message) {
 
 void ResetScriptOutput() {
   ScriptOutput = ScriptOutputStream{};
+  standardOutput = StandardOutputFacts{};
   OutputRedirected = false;
 }

@@ -22,6 +22,12 @@ void Release(uint8_t*& slot) {
 void Store(uint8_t*& slot, ByteView value) {
   CountedString<127> copy;
   copy.Assign(value);
+  // A text of the held one's length goes into its block: releasing it and
+  // taking one of the same size would leave the heap as it is.
+  if (slot != nullptr && copy.length != 0 && slot[0] == copy.length) {
+    for (uint8_t i = 0; i < copy.length; ++i) slot[1 + i] = copy.text[i];
+    return;
+  }
   Release(slot);
   if (copy.length == 0) return;
   uint8_t* block = static_cast<uint8_t*>(Dos().AllocateHeapBlock(copy.length + 1));

@@ -29,6 +29,7 @@ struct Listing {
   struct timespec attribute;                           // st_ctim
   std::unordered_map<std::string, std::string> names;  // folded -> first in name order
   std::unordered_set<std::string> exact;               // every name as it stands
+  std::unordered_set<std::string> several;             // folded names that more than one entry has
 };
 
 std::unordered_map<std::string, Listing> listings;
@@ -42,12 +43,15 @@ bool Read(const std::string& directory, Listing& listing) {
   if (stream == nullptr) return false;
   listing.names.clear();
   listing.exact.clear();
+  listing.several.clear();
   while (const dirent* entry = readdir(stream)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     listing.exact.emplace(name);
     auto [at, added] = listing.names.try_emplace(Folded(name), name);
-    if (!added && name < at->second) at->second = name;
+    if (added) continue;
+    listing.several.insert(at->first);
+    if (name < at->second) at->second = name;
   }
   closedir(stream);
   return true;
@@ -81,7 +85,7 @@ const Listing* ListingOf(const std::string& directory, const struct stat& info,
   bool settled = Settled(info);
   if (!settled && !readUnsettled) return nullptr;
   static Listing unsettled;
-  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}};
+  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}, {}};
   if (!Read(directory, listing)) return nullptr;
   if (!settled) {
     if (kept != listings.end()) listings.erase(kept);
@@ -117,4 +121,19 @@ NameLookup LookUpName(const std::string& directory, std::string_view name, std::
     return NameLookup::Present;
   }
   return Answer(*listing, name, found) ? NameLookup::Present : NameLookup::Absent;
+}
+
+NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name,
+                           std::string& found) {
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return NameLookup::NotADirectory;
+  const Listing* listing = ListingOf(directory, info, false);
+  if (listing == nullptr) return NameLookup::Unknown;
+  std::string folded = Folded(name);
+  auto at = listing->names.find(folded);
+  if (at == listing->names.end()) return NameLookup::Absent;
+  if (listing->several.count(folded) != 0) return NameLookup::Unknown;
+  found = at->second;
+  return NameLookup::Present;
 }

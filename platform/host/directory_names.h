@@ -26,3 +26,9 @@ enum class NameLookup {
 // Answers from the kept listing when it is fresh, reading and keeping one
 // when the directory has settled; never reads a directory it cannot keep.
 NameLookup LookUpName(const std::string& directory, std::string_view name, std::string& found);
+
+// The entries of `directory` equal to `name` without regard to case, from
+// the kept listing: Present with the only one in `found`, or Absent. Unknown
+// when the listing cannot be kept or several entries match (the caller then
+// reads the directory itself).
+NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name, std::string& found);

@@ -102,6 +102,7 @@ bool StartsWith(const std::vector<std::string>& path, const std::vector<std::str
 }
 
 bool MatchPart(std::string_view pattern, std::string_view name) {
+  if (pattern == "*") return true;  // "*.*" and the like: every name
   // matches[j]: pattern[i..] matches name[j..], computed from the back.
   std::vector<char> next(name.size() + 1), here(name.size() + 1);
   next[name.size()] = 1;
@@ -203,6 +204,21 @@ bool QuickHostPath(std::string& result, bool& exists) {
 
 }  // namespace
 
+bool HostPathAsWritten(ByteView dosPath, std::string& path) {
+  std::string_view text = DosText(dosPath);
+  if (text.empty() || HasDrivePrefix(text) || IsSeparator(text.back())) return false;
+  path.assign(text);
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    std::string_view component(path.data() + start, i - start);
+    if (component == "." || component == "..") return false;
+    if (i < path.size()) path[i] = '/';
+    start = i + 1;
+  }
+  return true;
+}
+
 std::string HostPath(ByteView dosPath) {
   bool mayExist;
   return HostPath(dosPath, &mayExist);
@@ -294,6 +310,19 @@ bool StartDosSearch(ByteView dosPattern, DosSearch& search) {
                          : HostPath(ByteView{dosPattern.data, static_cast<uint16_t>(split)});
   search.names.clear();
   search.next = 0;
+  // A name without wildcards matches only itself in some case ("NAME." also
+  // matches NAME, and hidden names are never listed): the kept listing
+  // answers, as for the path search.
+  if (!name.empty() && name.find_first_of("*?") == std::string_view::npos && name[0] != '.' &&
+      name.back() != '.') {
+    std::string found;
+    switch (LookUpOnlyMatch(search.directory, name, found)) {
+      case NameLookup::Present: search.names.push_back(found); return true;
+      case NameLookup::Absent: return true;
+      case NameLookup::NotADirectory: return false;
+      case NameLookup::Unknown: break;
+    }
+  }
   DIR* listing = opendir(search.directory.c_str());
   if (listing == nullptr) return false;
   while (const dirent* entry = readdir(listing)) {

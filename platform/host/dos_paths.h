@@ -25,6 +25,12 @@
 // The absolute host path a DOS path names, each existing component as it
 // stands on disk. Empty when the path is empty.
 std::string HostPath(ByteView dosPath);
+// The host path of a DOS path that needs no resolving when it is on disk as
+// written: no drive, no "." or "..", no separator at the end. Relative
+// paths stay relative. When the host finds a file there, it is the one
+// HostPath names; when it finds none, HostPath decides. False for other
+// paths.
+bool HostPathAsWritten(ByteView dosPath, std::string& path);
 // The same; `mayExist` is false when the path is known not to be on disk.
 std::string HostPath(ByteView dosPath, bool* mayExist);
 

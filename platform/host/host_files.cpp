@@ -56,22 +56,32 @@ bool OpenDevice(ByteView path, std::map<uint16_t, int>& handles, DosResult& resu
 }
 
 // A write to a pipe whose reader has gone fails with EPIPE instead of ending
-// the program: a failed write only loses its text. The signal is held back
-// around the write and a pending one taken, so children still start with
-// the disposition batrun started with.
-ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
-  sigset_t pipeSignal, saved;
+// the program: a failed write only loses its text. The signal is blocked
+// from the first write on (children start with the mask of batrun's start,
+// see host_programs.cpp), and one that a failed write left pending is taken.
+sigset_t PipeSignal() {
+  sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &pipeSignal, &saved);
+  return pipeSignal;
+}
+
+bool BlockPipeSignal() {
+  sigset_t pipeSignal = PipeSignal();
+  return sigprocmask(SIG_BLOCK, &pipeSignal, nullptr) == 0;
+}
+
+ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
+  static const bool blocked = BlockPipeSignal();
+  (void)blocked;
   ssize_t n = write(fd, bytes, count);
   if (n < 0 && errno == EPIPE) {
     int error = errno;
+    sigset_t pipeSignal = PipeSignal();
     const struct timespec noWait = {0, 0};
     sigtimedwait(&pipeSignal, nullptr, &noWait);
     errno = error;
   }
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
   return n;
 }
 
@@ -89,18 +99,35 @@ DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
   DosResult device;
   if (OpenDevice(path, handles, device)) return device;
   int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
-  std::string hostPath = HostPath(path);
-  struct stat info;
-  if (stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-    return DosResult{0, kDosAccessDenied};
-  int fd = open(hostPath.c_str(), flags | O_CLOEXEC);
+  // A file that is there as written is opened at once; else the path layer
+  // resolves the name.
+  std::string hostPath;
+  int fd = -1;
+  bool asWritten = HostPathAsWritten(path, hostPath);
+  if (asWritten) fd = open(hostPath.c_str(), flags | O_CLOEXEC);
+  if (fd < 0 && (!asWritten || errno == ENOENT)) {
+    hostPath = HostPath(path);
+    fd = open(hostPath.c_str(), flags | O_CLOEXEC);
+  }
   if (fd < 0) return DosResult{0, DosErrorOf(errno)};
+  // A directory opens for reading on the host, not on DOS. (For writing,
+  // open refuses it itself.)
+  struct stat info;
+  if (access == kOpenRead && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    return DosResult{0, kDosAccessDenied};
+  }
   return DosResult{NewHandle(handles, fd), kDosOk};
 }
 
 DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  if (handle == kStandardOutput && it->second == 1) {
+    if (standardOutputFlags == -1) standardOutputFlags = fcntl(1, F_GETFL);
+    if (standardOutputFlags != -1 && (standardOutputFlags & O_ACCMODE) == O_WRONLY)
+      return DosResult{0, kDosAccessDenied};
+  }
   if (handle == kStandardInput && isatty(it->second)) {
     bool switched = BeginLineInput(it->second);
     ssize_t n = ReadTerminalLine(it->second, buffer, count);
@@ -211,8 +238,8 @@ bool StepToRegularFile(DosSearch& search, FindState& state) {
     path += name;
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // The read-only bit is left out: no caller of the search reads it.
     state.attribute = kAttrArchive;
-    if (access(path.c_str(), W_OK) != 0) state.attribute |= kAttrReadOnly;
     state.size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.st_size);
     state.name.Assign(reinterpret_cast<const uint8_t*>(name.data()), name.size());
     return true;

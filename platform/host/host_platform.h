@@ -121,6 +121,9 @@ struct HostPlatform : DosPlatform {
   void InitialiseConsoleBackEnd();  // console_back_end.cpp
   void ShutdownConsoleBackEnd();    // console_back_end.cpp
   bool shutDown = false;
+  // The open flags of file descriptor 1, asked on the first read of it: a
+  // write-only standard output is never read (every reattach would try).
+  int standardOutputFlags = -1;
 };
 
 // Set by the signal handlers: a Ctrl-C (SIGINT) that arrived outside a key
