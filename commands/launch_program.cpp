@@ -67,23 +67,37 @@ void PassToShell(ByteView line) {
   Dos().CallResidentInterpreter(&buffer.length);
 }
 
+namespace {
+
+// The two interpreter ways, each in a frame of its own (noinline), so that a
+// direct start does not carry their texts on the stack.
+[[gnu::noinline]] uint16_t StartThroughInterpreter(ByteView command, ByteView argumentTail) {
+  CountedString<255> comspec;
+  LookupEnvironment(LiteralText("COMSPEC"), comspec);
+  CountedString<255> tail;
+  tail.Assign("/C ");
+  AppendCommandLine(tail, command, argumentTail);
+  return StartProgram(comspec.View(), tail.View());
+}
+
+[[gnu::noinline]] void HandToResidentInterpreter(ByteView command, ByteView argumentTail) {
+  CountedString<255> line;
+  line.Clear();
+  AppendCommandLine(line, command, argumentTail);
+  PassToShell(line.View());
+}
+
+}  // namespace
+
 void LaunchProgram(Activation& a, ByteView command, ByteView argumentTail) {
   Dos().ExchangeVectors();
   bool hookPresent = ResidentHookPresent();
   if ((a.opcode & kRunInterpreter) == 0) {
     a.errorLevel = StartProgram(command, argumentTail);
   } else if (!hookPresent || UseShellAlways) {
-    CountedString<255> comspec;
-    LookupEnvironment(LiteralText("COMSPEC"), comspec);
-    CountedString<255> tail;
-    tail.Assign("/C ");
-    AppendCommandLine(tail, command, argumentTail);
-    a.errorLevel = StartProgram(comspec.View(), tail.View());
+    a.errorLevel = StartThroughInterpreter(command, argumentTail);
   } else {
-    CountedString<255> line;
-    line.Clear();
-    AppendCommandLine(line, command, argumentTail);
-    PassToShell(line.View());
+    HandToResidentInterpreter(command, argumentTail);
     a.errorLevel = 0;
   }
   Dos().ExchangeVectors();

@@ -27,7 +27,9 @@ constexpr Extension kExtensions[] = {
     {"", kAttrHostExecutable},
 };
 
-bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
+// Its own frame (noinline): the texts of the search are not kept on the
+// stack while the program runs.
+[[gnu::noinline]] bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
   for (const Extension& extension : kExtensions) {
     if (extension.text[0] == '\0' && !Dos().Rules().bareProgramNames) break;
     CountedString<255> path;

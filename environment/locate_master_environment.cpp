@@ -21,17 +21,29 @@ void LocateMasterEnvironment() {
 
   uint16_t ownPsp = Dos().OwnPspSegment();
   uint16_t ownEnvironment = ReadMemoryWord(ownPsp, kPspEnvironment);
-  // A sound chain ends at the program's own block at the latest; a damaged
-  // one that wraps around memory or leaves it is taken as no chain at all.
+  // A sound chain reaches the program's own block. That block lies below the
+  // interpreter's only when DOS put the program's environment into a hole
+  // under the interpreter (one that moved its own block leaves such a hole);
+  // adopting it then would lose every variable the script sets, so the walk
+  // passes over it and comes back to it only when the chain ends without
+  // another. A damaged chain that wraps around memory or leaves it before
+  // the program's block is taken as no chain at all.
+  uint16_t ownControl = 0;
   for (uint32_t steps = 0;; ++steps) {
+    bool last = ownControl != 0 && ReadMemoryByte(m, kMcbType) == kMcbLast;
     uint32_t next = static_cast<uint32_t>(m) + ReadMemoryWord(m, kMcbParagraphs) + 1;
-    if (next > 0xFFFF || steps > 0xFFFF ||
-        Dos().Memory(static_cast<uint16_t>(next), 0, kParagraphBytes).IsNull())
-      return;
+    if (last || next > 0xFFFF || steps > 0xFFFF ||
+        Dos().Memory(static_cast<uint16_t>(next), 0, kParagraphBytes).IsNull()) {
+      if (ownControl == 0) return;
+      m = ownControl;
+      break;
+    }
     m = static_cast<uint16_t>(next);
     uint16_t owner = ReadMemoryWord(m, kMcbOwner);
     if (owner == kMcbFree) continue;
-    if (static_cast<uint16_t>(m + 1) == ReadMemoryWord(owner, kPspEnvironment)) break;
+    if (static_cast<uint16_t>(m + 1) != ReadMemoryWord(owner, kPspEnvironment)) continue;
+    if (static_cast<uint16_t>(m + 1) != ownEnvironment) break;
+    if (ownControl == 0) ownControl = m;
   }
 
   MasterSegment = static_cast<uint16_t>(m + 1);

@@ -56,13 +56,20 @@ enum OpenAccess : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 };
 // Device-information word (function 44h/00h): bit 7 set for a character device.
 constexpr uint16_t kDeviceInfoIsDevice = 0x80;
 
+// The longest name a search gives: an 8.3 name on DOS, a host file name.
+#if defined(BATRUN_DOS)
+constexpr uint16_t kFoundNameCapacity = 12;
+#else
+constexpr uint16_t kFoundNameCapacity = 255;
+#endif
+
 // The search state of one find-first/find-next sequence (the DTA of DOS). The
 // core owns it; the platform keeps what it needs behind `handle`.
 struct FindState {
   uint32_t handle;
   uint16_t attribute;  // of the entry found last
   uint32_t size;
-  CountedString<255> name;  // of the entry found last, as it stands on disk
+  CountedString<kFoundNameCapacity> name;  // of the entry found last, as it stands on disk
 };
 
 struct DosDate {

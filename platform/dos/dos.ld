@@ -10,7 +10,7 @@ ENTRY(_start)
 
 /* The heap holds the variable texts; the stack bounds how deep Call and
    ForFiles nest (the runtime stops at its floor with run-time error 202). */
-__heap_bytes = 3072;
+__heap_bytes = 2048;
 __stack_bytes = 4096;
 
 SECTIONS {

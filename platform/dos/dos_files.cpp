@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint8_t kDtaCount = 8;
+constexpr uint8_t kDtaCount = 6;
 constexpr uint8_t kDtaBytes = 43;
 constexpr uint8_t kDtaAttribute = 0x15;
 constexpr uint8_t kDtaSize = 0x1A;

@@ -18,8 +18,9 @@ void (*breakHandler)() = nullptr;
 uint8_t commandTail[128];
 
 // Room kept under the stack's floor for the deepest path one Activation
-// takes: a ForFiles pass or a Run down through the platform's interrupt call.
-constexpr uint16_t kActivationRoom = 1536;
+// takes (a Run through COMSPEC down to the interrupt call, about 1.6 KB) and
+// what the interrupts it meets push.
+constexpr uint16_t kActivationRoom = 1792;
 
 void SetVector(uint8_t number, FarAddress handler) {
   DosRegisters r = DataRegisters();

@@ -103,6 +103,25 @@ TEST_F(Chain, FreeBlockIsPassedOver) {
   EXPECT_EQ(MasterSize, (kOwnEnvironment - 1 - master) * 16);
 }
 
+// The program's environment in a hole below the interpreter's blocks: the
+// interpreter's block further on is still the master.
+TEST_F(Chain, OwnBlockBelowTheInterpretersIsPassedOver) {
+  const uint16_t interpreterPsp = 0x0311, master = 0x0322;
+  Block(kFirst, 'M', 0x0008, kOwnEnvironment - 1 - kFirst - 1);
+  Block(kOwnEnvironment - 1, 'M', kOwnPsp, 0x10);
+  Block(interpreterPsp - 1, 'M', interpreterPsp, 0x10);
+  Word(interpreterPsp, 0x2C, master);
+  Block(master - 1, 'M', interpreterPsp, 10);
+  Text(master, std::string("WHO=master\0\0", 12));
+  Block(master + 10, 'M', 0, kOwnPsp - 1 - (master + 10) - 1);
+  Block(kOwnPsp - 1, 'Z', kOwnPsp, 0x10);
+
+  LocateMasterEnvironment();
+  EXPECT_EQ(MasterSegment, master);
+  EXPECT_EQ(OwnerOf(kOwnEnvironment), 0);  // released
+  EXPECT_EQ(Who(), "master");
+}
+
 // No interpreter before the program: the walk ends at the program's own
 // block, which is adopted and kept.
 TEST_F(Chain, ProgramAsFirstInterpreterKeepsItsBlock) {
