@@ -164,8 +164,11 @@ void PlanRun(const Script& s, fs::path drive, Run& run) {
   bool screen = x.console == "virtual" || !x.screenRows.empty();
   if (screen) run.steps.push_back(step("C:\\B\\SCREEN.EXE /C"));
   if (x.dosMemoryGoal) {
+    // Measured with the interpreter's block of this run in place, as it is
+    // when the program starts.
     Step before = step("C:\\B\\FREEMEM.EXE");
     before.output = side + "\\FREE";
+    before.environment = side + "\\ENV";
     run.steps.push_back(before);
   }
   Step main;
