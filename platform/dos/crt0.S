@@ -14,6 +14,40 @@ _start:
         .word   __data_paragraph
         .word   __stack_top
         .word   __extra_paragraphs
+        // A 386 or later, tested with 8086 instructions only: flag bits 12-15
+        // stay set on an 8086 and cannot be set in real mode on a 286.
+        pushfw
+        popw    %ax
+        movw    %ax, %cx
+        andw    $0x0FFF, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        andw    $0xF000, %ax
+        cmpw    $0xF000, %ax
+        je      .Lnot386
+        movw    %cx, %ax
+        orw     $0x7000, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        pushw   %cx
+        popfw
+        testw   $0x7000, %ax
+        jnz     .L386
+.Lnot386:
+        pushw   %cs
+        popw    %ds
+        movw    $.Lneeds386, %dx
+        movb    $0x09, %ah
+        int     $0x21
+        movw    $0x4CFF, %ax
+        int     $0x21
+.Lneeds386:
+        .ascii  "This program needs a 386 or later.\r\n$"
+.L386:
         cli
         movw    %ss, %ax
         movw    %ax, %ds

@@ -30,7 +30,13 @@ struct Listing {
   std::unordered_map<std::string, std::string> names;  // folded -> first in name order
   std::unordered_set<std::string> exact;               // every name as it stands
   std::unordered_set<std::string> several;             // folded names that more than one entry has
+  unsigned checked = 0;                                // the round in which `info` was found fresh
+  struct stat info = {};
 };
+
+// Directories are stat'ed once a round (one instruction), however many
+// names a search asks them for.
+unsigned round = 1;
 
 std::unordered_map<std::string, Listing> listings;
 
@@ -74,6 +80,22 @@ bool Settled(const struct stat& info) {
   return info.st_mtim.tv_sec + kSettledSeconds < now && info.st_ctim.tv_sec + kSettledSeconds < now;
 }
 
+// The stat of a directory: this round's, when its kept listing was found
+// fresh in it.
+bool DirectoryInfo(const std::string& directory, struct stat& info) {
+  auto kept = listings.find(directory);
+  if (kept != listings.end() && kept->second.checked == round) {
+    info = kept->second.info;
+    return true;
+  }
+  if (stat(directory.c_str(), &info) != 0) return false;
+  if (kept != listings.end() && Fresh(kept->second, info)) {
+    kept->second.checked = round;
+    kept->second.info = info;
+  }
+  return true;
+}
+
 // The listing of `directory` (stat'ed as `info`): the one kept when it is
 // still fresh, else read anew and kept when the directory has settled.
 // nullptr when the directory cannot be read, or when `readUnsettled` is false
@@ -85,7 +107,7 @@ const Listing* ListingOf(const std::string& directory, const struct stat& info,
   bool settled = Settled(info);
   if (!settled && !readUnsettled) return nullptr;
   static Listing unsettled;
-  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}, {}};
+  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}, {}, round, info};
   if (!Read(directory, listing)) return nullptr;
   if (!settled) {
     if (kept != listings.end()) listings.erase(kept);
@@ -103,7 +125,7 @@ const Listing* ListingOf(const std::string& directory, const struct stat& info,
 bool FindNameIgnoringCase(const std::string& directory, std::string_view name, std::string& found,
                           bool* isDirectory) {
   struct stat info;
-  bool directoryThere = stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  bool directoryThere = DirectoryInfo(directory, info) && S_ISDIR(info.st_mode);
   if (isDirectory != nullptr) *isDirectory = directoryThere;
   if (!directoryThere) return false;
   const Listing* listing = ListingOf(directory, info, true);
@@ -112,8 +134,7 @@ bool FindNameIgnoringCase(const std::string& directory, std::string_view name, s
 
 NameLookup LookUpName(const std::string& directory, std::string_view name, std::string& found) {
   struct stat info;
-  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return NameLookup::NotADirectory;
+  if (!DirectoryInfo(directory, info) || !S_ISDIR(info.st_mode)) return NameLookup::NotADirectory;
   const Listing* listing = ListingOf(directory, info, false);
   if (listing == nullptr) return NameLookup::Unknown;
   if (listing->exact.count(std::string(name)) != 0) {
@@ -126,8 +147,7 @@ NameLookup LookUpName(const std::string& directory, std::string_view name, std::
 NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name,
                            std::string& found) {
   struct stat info;
-  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-    return NameLookup::NotADirectory;
+  if (!DirectoryInfo(directory, info) || !S_ISDIR(info.st_mode)) return NameLookup::NotADirectory;
   const Listing* listing = ListingOf(directory, info, false);
   if (listing == nullptr) return NameLookup::Unknown;
   std::string folded = Folded(name);
@@ -136,4 +156,8 @@ NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name,
   if (listing->several.count(folded) != 0) return NameLookup::Unknown;
   found = at->second;
   return NameLookup::Present;
+}
+
+void StartDirectoryRound() {
+  if (++round == 0) ++round;
 }

@@ -32,3 +32,7 @@ NameLookup LookUpName(const std::string& directory, std::string_view name, std::
 // when the listing cannot be kept or several entries match (the caller then
 // reads the directory itself).
 NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name, std::string& found);
+
+// A new round: what the directories' stats said is asked again. The host
+// starts one at every instruction and after whatever changed a directory.
+void StartDirectoryRound();

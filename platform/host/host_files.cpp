@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/host/directory_names.h"
 #include "platform/host/dos_devices.h"
 #include "platform/host/dos_paths.h"
 #include "platform/host/host_console.h"
@@ -92,6 +93,7 @@ DosResult HostPlatform::CreateFile(ByteView path) {
   if (OpenDevice(path, handles, device)) return device;
   int fd = open(HostPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return DosResult{0, DosErrorOf(errno)};
+  StartDirectoryRound();  // the directory may hold a new name
   return DosResult{NewHandle(handles, fd), kDosOk};
 }
 
@@ -211,6 +213,8 @@ bool HostPlatform::LineEndIsLineFeed(uint16_t handle) {
   return isatty(it->second) == 0;
 }
 
+// The read-only bit is not reported: its one caller, the path search, takes
+// read-only files like any other.
 DosResult HostPlatform::GetFileAttributes(ByteView path) {
   struct stat info;
   bool mayExist = true;
@@ -219,7 +223,6 @@ DosResult HostPlatform::GetFileAttributes(ByteView path) {
   if (stat(hostPath.c_str(), &info) != 0) return DosResult{0, DosErrorOf(errno)};
   uint16_t attributes = kAttrArchive;
   if (S_ISDIR(info.st_mode)) attributes = kAttrDirectory;
-  if (access(hostPath.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
   if (!S_ISDIR(info.st_mode) && access(hostPath.c_str(), X_OK) == 0)
     attributes |= kAttrHostExecutable;
   return DosResult{attributes, kDosOk};

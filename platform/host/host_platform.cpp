@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/directory_names.h"
 #include "platform/host/environment_export.h"
 #include "platform/stack_floor.h"
 
@@ -82,6 +83,7 @@ void HostPlatform::RuntimeError(uint8_t code) {
 }
 
 void HostPlatform::InstructionBoundary() {
+  StartDirectoryRound();
   if (HostBreakPending && breakHandler != nullptr) {
     HostBreakPending = 0;
     breakHandler();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/directory_names.h"
 #include "platform/host/dos_paths.h"
 #include "platform/host/environment_export.h"
 #include "platform/host/host_platform.h"
@@ -78,17 +79,6 @@ bool SameAction(const struct sigaction& a, const struct sigaction& b) {
          (a.sa_flags & ~kLibraryFlags) == (b.sa_flags & ~kLibraryFlags) &&
          SameMask(a.sa_mask, b.sa_mask);
 }
-
-// The dispositions and the mask that children start with, recorded before main so that nothing of
-// batrun's own has changed them yet.
-bool RecordStartState() {
-  for (int s = 1; s <= kLastSignal; ++s)
-    if (Exchangeable(s)) sigaction(s, nullptr, &signals.start[s]);
-  sigprocmask(SIG_BLOCK, nullptr, &signals.startMask);
-  return true;
-}
-
-[[maybe_unused]] const bool startRecorded = RecordStartState();
 
 bool SeparatesArguments(uint8_t c) {
   return c == ' ' || c == '\t';
@@ -246,6 +236,28 @@ bool ReadSignalClasses(uint64_t& ignored, uint64_t& caught) {
 #endif
 }
 
+// The dispositions and the mask that children start with, recorded before
+// main so that nothing of batrun's own has changed them yet. A program just
+// started catches no signal: each one is ignored or at its default, with no
+// flags and an empty mask, and one read of the kernel's lists tells which.
+// Otherwise every signal is asked.
+bool RecordStartState() {
+  uint64_t ignored = 0, caught = 0;
+  if (ReadSignalClasses(ignored, caught) && caught == 0) {
+    for (int s = 1; s <= kLastSignal; ++s) {
+      signals.start[s] = {};
+      signals.start[s].sa_handler = (ignored & (uint64_t{1} << (s - 1))) != 0 ? SIG_IGN : SIG_DFL;
+    }
+  } else {
+    for (int s = 1; s <= kLastSignal; ++s)
+      if (Exchangeable(s)) sigaction(s, nullptr, &signals.start[s]);
+  }
+  sigprocmask(SIG_BLOCK, nullptr, &signals.startMask);
+  return true;
+}
+
+[[maybe_unused]] const bool startRecorded = RecordStartState();
+
 }  // namespace
 
 uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
@@ -271,6 +283,7 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
     if (start.error != 0) error = DosErrorOfStart(start.error);
   }
   if (error == kDosOk) lastReturnCode = ExitCodeWord(status);
+  StartDirectoryRound();  // the program may have changed any directory
   return error;
 }
 

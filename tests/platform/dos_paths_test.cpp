@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/directory_names.h"
 #include "platform/host/host_platform.h"
 #include "tests/support/batrun_process.h"
 
@@ -118,8 +119,10 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
     EXPECT_EQ(HostPath(View("docs\\abc"), &mayExist), w + "/Docs/abc");
     EXPECT_TRUE(mayExist);
   }
-  // A change is seen at once: the listing is no longer fresh.
+  // A change is seen in the next round (the next instruction): the listing
+  // is no longer fresh.
   directory.File("Docs/new.com");
+  StartDirectoryRound();
   bool mayExist = false;
   EXPECT_EQ(HostPath(View("docs\\NEW.COM"), &mayExist), w + "/Docs/new.com");
   EXPECT_TRUE(mayExist);

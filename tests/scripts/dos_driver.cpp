@@ -34,6 +34,7 @@
 #include "directives.h"
 #include "platform/code_page.h"
 #include "platform/host/environment_export.h"
+#include "script_files.h"
 
 namespace fs = std::filesystem;
 
@@ -45,23 +46,6 @@ constexpr int kDefaultRoom = 1024;
 // The fixtures the harness copies to C:\B.
 const char* const kFixtures[] = {"SHELL.EXE",   "KEYS.EXE",     "SCREEN.EXE",
                                  "FREEMEM.EXE", "RESIDENT.EXE", "SHOW.EXE"};
-
-bool WriteFile(const fs::path& path, const std::string& bytes) {
-  std::error_code ignored;
-  fs::create_directories(path.parent_path(), ignored);
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  return static_cast<bool>(out);
-}
-
-bool ReadFile(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  bytes = all.str();
-  return true;
-}
 
 std::string Upper(std::string s) {
   for (char& c : s)
@@ -92,40 +76,6 @@ bool FindDosFile(const fs::path& directory, const std::string& name, fs::path& f
   }
   found = at;
   return true;
-}
-
-std::string Show(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == 0x1B) {
-      out += "\\e";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    end = end == std::string::npos ? bytes.size() : end + 1;
-    lines.push_back(bytes.substr(start, end - start));
-    start = end;
-  }
-  return lines;
 }
 
 // The room BATRUN_ENV_ROOM asks for, by the host's rule.
@@ -214,8 +164,11 @@ void PlanRun(const Script& s, fs::path drive, Run& run) {
   bool screen = x.console == "virtual" || !x.screenRows.empty();
   if (screen) run.steps.push_back(step("C:\\B\\SCREEN.EXE /C"));
   if (x.dosMemoryGoal) {
+    // Measured with the interpreter's block of this run in place, as it is
+    // when the program starts.
     Step before = step("C:\\B\\FREEMEM.EXE");
     before.output = side + "\\FREE";
+    before.environment = side + "\\ENV";
     run.steps.push_back(before);
   }
   Step main;

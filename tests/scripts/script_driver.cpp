@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "directives.h"
+#include "script_files.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -25,61 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTimeoutSeconds = 30;
-
-bool WriteFile(const fs::path& path, const std::string& bytes) {
-  std::error_code ignored;
-  fs::create_directories(path.parent_path(), ignored);
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  return static_cast<bool>(out);
-}
-
-bool ReadFile(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  bytes = all.str();
-  return true;
-}
-
-// Bytes as a readable line: printable ASCII as is, the rest escaped.
-std::string Show(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == 0x1B) {
-      out += "\\e";
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-// Splits after each "\n" so that every piece shows its own line end.
-std::vector<std::string> Lines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    end = end == std::string::npos ? bytes.size() : end + 1;
-    lines.push_back(bytes.substr(start, end - start));
-    start = end;
-  }
-  return lines;
-}
 
 void PrintDiff(const std::string& expected, const std::string& actual) {
   std::vector<std::string> e = Lines(expected), a = Lines(actual);
