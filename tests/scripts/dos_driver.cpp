@@ -500,7 +500,8 @@ int Main(int argc, char** argv) {
       passed, failed, knownFailed, skipped, runs.size(), boots, seconds);
   if (knownPassed > 0)
     std::printf("%d known failures pass now: take them off the list\n", knownPassed);
-  if (failed == 0) {
+  const char* keep = std::getenv("BATRUN_SCRIPT_KEEP");
+  if (failed == 0 || (keep != nullptr && std::strcmp(keep, "0") == 0)) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   } else {
