@@ -150,7 +150,7 @@ std::string DiskPath(ByteView path) {
   if (text.size() < 2 || text[1] != ':')
     text = (text.empty() || text[0] != '\\' ? "C:\\" : "C:") + text;
   else if (text.size() == 2 || text[2] != '\\')
-    text.insert(2, "\\");
+    text = text.substr(0, 2) + "\\" + text.substr(2);
   return text;
 }
 
