@@ -118,6 +118,14 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
     EXPECT_FALSE(mayExist);
     EXPECT_EQ(HostPath(View("docs\\abc"), &mayExist), w + "/Docs/abc");
     EXPECT_TRUE(mayExist);
+    // A search for a name without wildcards finds every case of it.
+    const std::pair<const char*, std::vector<std::string>> searches[] = {
+        {"docs\\REPORT.txt", {"Report.TXT"}}, {"docs\\ABC", {"Abc", "abc"}}, {"docs\\none", {}}};
+    for (const auto& [pattern, names] : searches) {
+      DosSearch search;
+      EXPECT_TRUE(StartDosSearch(View(pattern), search));
+      EXPECT_EQ(search.names, names) << pattern;
+    }
   }
   // A change is seen in the next round (the next instruction): the listing
   // is no longer fresh.
