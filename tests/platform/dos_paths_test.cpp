@@ -105,7 +105,8 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
   directory.File("Docs/abc");
   directory.File("Docs/Abc");
   // A listing is kept only once the directory's times are two seconds old.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // (Whole seconds are compared: past three of them, it is always so.)
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
   const std::string& w = directory.work;
   for (int pass = 0; pass < 2; ++pass) {  // the first reads and keeps, the second answers
     EXPECT_EQ(Host("docs\\report.txt"), w + "/Docs/Report.TXT");
