@@ -1,5 +1,6 @@
 #include "platform/fake_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -133,28 +134,140 @@ DosResult FakePlatform::DeviceInformation(uint16_t handle) {
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
 }
 
-DosResult FakePlatform::GetFileAttributes(ByteView) {
+namespace {
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+// A DOS path in the form `files` holds: upper case, backslashes, C: and the
+// root added to a relative name. "." and ".." are kept as written (no file
+// has them, so such a path names nothing).
+std::string DiskPath(ByteView path) {
+  std::string text;
+  for (uint16_t i = 0; i < path.length && path.data[i] != 0; ++i)
+    text += path.data[i] == '/' ? '\\' : Upper(static_cast<char>(path.data[i]));
+  if (text.size() < 2 || text[1] != ':')
+    text = (text.empty() || text[0] != '\\' ? "C:\\" : "C:") + text;
+  else if (text.size() == 2 || text[2] != '\\')
+    text = text.substr(0, 2) + "\\" + text.substr(2);
+  return text;
+}
+
+// DOS wildcards on 8.3 names: "*" takes the rest of its part, "?" one
+// character or none; a name without a dot has an empty extension.
+bool MatchesPart(const std::string& pattern, const std::string& name) {
+  size_t n = 0;
+  for (size_t p = 0; p < pattern.size(); ++p) {
+    if (pattern[p] == '*') return true;
+    if (pattern[p] == '?') {
+      if (n < name.size()) ++n;
+      continue;
+    }
+    if (n >= name.size() || name[n] != pattern[p]) return false;
+    ++n;
+  }
+  return n == name.size();
+}
+
+bool Matches(const std::string& pattern, const std::string& name) {
+  size_t p = pattern.rfind('.'), d = name.rfind('.');
+  std::string pb = pattern.substr(0, p), pe = p == std::string::npos ? "" : pattern.substr(p + 1);
+  std::string nb = name.substr(0, d), ne = d == std::string::npos ? "" : name.substr(d + 1);
+  return MatchesPart(pb, nb) && MatchesPart(pe, ne);
+}
+
+}  // namespace
+
+DosResult FakePlatform::GetFileAttributes(ByteView path) {
+  std::string wanted = DiskPath(path);
+  for (const std::string& file : files) {
+    if (file == wanted) return DosResult{kAttrArchive, kDosOk};
+    if (file.size() > wanted.size() && file.compare(0, wanted.size(), wanted) == 0 &&
+        file[wanted.size()] == '\\')
+      return DosResult{kAttrDirectory, kDosOk};
+  }
   return DosResult{0, kDosFileNotFound};
 }
 
-uint16_t FakePlatform::FindFirst(ByteView, uint16_t, FindState& state) {
+// The names in the pattern's directory that match, files and directories
+// alike, each once, in the order of `files`.
+uint16_t FakePlatform::FindFirst(ByteView pattern, uint16_t, FindState& state) {
+  std::string full = DiskPath(pattern);
+  size_t split = full.rfind('\\');
+  std::string directory = full.substr(0, split + 1), mask = full.substr(split + 1);
+  std::vector<std::string> names;
+  for (const std::string& file : files) {
+    if (file.compare(0, directory.size(), directory) != 0) continue;
+    std::string rest = file.substr(directory.size());
+    std::string name = rest.substr(0, rest.find('\\'));
+    if (!mask.empty() && Matches(mask, name) &&
+        std::find(names.begin(), names.end(), name) == names.end())
+      names.push_back(name);
+  }
   state.handle = 0;
-  return kDosNoMoreFiles;
+  if (names.empty()) return kDosNoMoreFiles;
+  state.handle = nextSearch++;
+  searches[state.handle] = std::move(names);
+  return FindStep(state) ? kDosOk : kDosNoMoreFiles;
 }
-uint16_t FakePlatform::FindNext(FindState&) {
-  return kDosNoMoreFiles;
+
+uint16_t FakePlatform::FindNext(FindState& state) {
+  return FindStep(state) ? kDosOk : kDosNoMoreFiles;
 }
-void FakePlatform::FindClose(FindState&) {}
+
+bool FakePlatform::FindStep(FindState& state) {
+  auto it = searches.find(state.handle);
+  if (it == searches.end() || it->second.empty()) return false;
+  const std::string& name = it->second.front();
+  state.name.Assign(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+  state.attribute = kAttrArchive;
+  state.size = 0;
+  it->second.erase(it->second.begin());
+  return true;
+}
+
+void FakePlatform::FindClose(FindState& state) {
+  searches.erase(state.handle);
+  state.handle = 0;
+}
 
 bool FakePlatform::FullPath(ByteView path, CountedString<255>& result) {
   result.Assign(path);
   return true;
 }
 
+// What a child that edits the master block leaves there: the entry added at
+// the end of the list when it fits (a name already there stays, first).
+void FakePlatform::SetChildVariable(const std::string& entry) {
+  uint16_t segment = memory.interpreterEnvironment;
+  const uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, 16);
+  if (control == nullptr) return;
+  uint32_t size = static_cast<uint32_t>(control[3] | control[4] << 8) * 16;
+  uint8_t* block = DosMemoryAt(memory, segment, 0, static_cast<uint16_t>(std::min(size, 0xFFFFu)));
+  if (block == nullptr) return;
+  uint32_t end = 0;
+  while (end < size && block[end] != 0) {
+    while (end < size && block[end] != 0) ++end;
+    ++end;
+  }
+  if (end + entry.size() + 2 > size) return;
+  std::memcpy(block + end, entry.data(), entry.size());
+  block[end + entry.size()] = 0;
+  block[end + entry.size() + 1] = 0;
+}
+
+// A program of the table runs: it may set a variable in the master block, as
+// a child batrun or a command interpreter would, and gives its return code.
 uint16_t FakePlatform::Execute(ByteView program, const uint8_t* commandTail, uint16_t) {
   executed.emplace_back(reinterpret_cast<const char*>(program.data), program.length);
   executed.emplace_back(reinterpret_cast<const char*>(commandTail + 1), commandTail[0]);
-  return executeResult;
+  auto found = programs.find(DiskPath(program));
+  if (found == programs.end()) return executeResult;
+  const Program& child = found->second;
+  if (!child.setsVariable.empty()) SetChildVariable(child.setsVariable);
+  childReturnCode = child.returnCode;
+  return kDosOk;
 }
 
 FarAddress FakePlatform::GetInterruptVector(uint8_t number) {

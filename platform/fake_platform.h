@@ -35,6 +35,20 @@ struct FakePlatform : DosPlatform {
   uint16_t childReturnCode = 0;
   uint16_t executeResult = kDosFileNotFound;  // what Execute returns
   FarAddress vector2E{0, 0};                  // {0,0}: the IRET that the memory builder places
+  // A small disk: full DOS paths ("C:\\DATA\\A.TXT", upper case) of the
+  // files; the directories are those the paths pass through. FindFirst,
+  // GetFileAttributes and path searches see them. Relative names are taken
+  // in C:\.
+  std::vector<std::string> files;
+  // Programs Execute can start, by full path (they should be in `files` too,
+  // for the path search to find them): the return code, and a NAME=value the
+  // program sets in the master environment as a child batrun would ("" for
+  // none).
+  struct Program {
+    uint16_t returnCode;
+    std::string setsVariable;
+  };
+  std::map<std::string, Program> programs;
   // Reshapes the memory after it is built and before the script starts, for
   // chains the host never builds (no master environment, odd block sizes).
   std::function<void(DosMemory&)> shapeMemory;
@@ -123,6 +137,10 @@ struct FakePlatform : DosPlatform {
   bool running = false;
   void (*breakHandler)() = nullptr;
   std::map<void*, uint16_t> heapBlocks;
+  std::map<uint32_t, std::vector<std::string>> searches;  // names still to find
+  uint32_t nextSearch = 1;
+  bool FindStep(FindState& state);
+  void SetChildVariable(const std::string& entry);
   uint32_t heapUsed = 0;
   size_t inputPosition = 0;
   void ReleaseHeap();

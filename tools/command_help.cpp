@@ -6,7 +6,8 @@
 const char* const kUsage =
     "usage: batrun run [--trace] IMAGE|SOURCE.bsa [ARGS...] | asm SOURCE.bsa -o IMAGE |\n"
     "       disasm IMAGE |\n"
-    "       pack [--line-end lf] IMAGE|SOURCE.bsa -o PROGRAM | import LEGACY.EXE -o IMAGE |\n"
+    "       pack [--line-end lf] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM |\n"
+    "       import LEGACY.EXE -o IMAGE |\n"
     "       shell-init bash|zsh | help [COMMAND] | --help | --version\n";
 
 namespace {

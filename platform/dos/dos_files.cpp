@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr uint8_t kDtaCount = 6;
+// Six nested ForFiles searches reach the stack's floor first; the seventh DTA
+// is for an If exist inside the deepest.
+constexpr uint8_t kDtaCount = 7;
 constexpr uint8_t kDtaBytes = 43;
 constexpr uint8_t kDtaAttribute = 0x15;
 constexpr uint8_t kDtaSize = 0x1A;

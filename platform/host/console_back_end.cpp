@@ -18,6 +18,7 @@
 #include "platform/host/atomic_file.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/keyboard_decoder.h"
 
 HostConsoleState HostConsole;
 
@@ -136,30 +137,6 @@ void InstallUnlessIgnored(int number, void (*handler)(int), int flags) {
   struct sigaction old;
   if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
   Install(number, handler, flags);
-}
-
-// ESC [ row ; column R anywhere in what the terminal sent.
-bool FindCursorReply(const std::string& bytes, size_t* start, size_t* length, int* row,
-                     int* column) {
-  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
-    size_t i = at + 2;
-    int numbers[2] = {0, 0};
-    for (int n = 0; n < 2; ++n) {
-      size_t first = i;
-      while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - first < 5)
-        numbers[n] = numbers[n] * 10 + (bytes[i++] - '0');
-      if (i == first || i >= bytes.size() || bytes[i] != (n == 0 ? ';' : 'R')) break;
-      if (n == 1) {
-        *start = at;
-        *length = i + 1 - at;
-        *row = numbers[0];
-        *column = numbers[1];
-        return true;
-      }
-      ++i;
-    }
-  }
-  return false;
 }
 
 void InstallSignalHandlers() {

@@ -1,5 +1,7 @@
 #include "platform/host/keyboard_decoder.h"
 
+#include <string>
+
 #include "platform/code_page.h"
 
 namespace {
@@ -157,4 +159,27 @@ DecodedKey DecodeTerminalKey(const uint8_t* b, size_t n, bool complete, CodePage
   if (!UnicodeToCodePage(codePage, codePoint, byte) && !ControlGlyphToByte(codePoint, byte))
     return DecodedKey{length, false, 0};
   return Character(length, byte);
+}
+
+bool FindCursorReply(const std::string& bytes, size_t* start, size_t* length, int* row,
+                     int* column) {
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t i = at + 2;
+    int numbers[2] = {0, 0};
+    for (int n = 0; n < 2; ++n) {
+      size_t first = i;
+      while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && i - first < 5)
+        numbers[n] = numbers[n] * 10 + (bytes[i++] - '0');
+      if (i == first || i >= bytes.size() || bytes[i] != (n == 0 ? ';' : 'R')) break;
+      if (n == 1) {
+        *start = at;
+        *length = i + 1 - at;
+        *row = numbers[0];
+        *column = numbers[1];
+        return true;
+      }
+      ++i;
+    }
+  }
+  return false;
 }

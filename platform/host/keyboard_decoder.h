@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/code_page.h"
 
@@ -23,3 +24,8 @@ DecodedKey DecodeTerminalKey(const uint8_t* bytes, size_t length, bool complete,
 constexpr uint16_t ScanKey(uint8_t scanCode) {
   return static_cast<uint16_t>(scanCode << 8);
 }
+
+// The terminal's answer to a cursor query, ESC [ row ; column R, anywhere in
+// what it sent: where it starts, how long it is, and the two numbers.
+bool FindCursorReply(const std::string& bytes, size_t* start, size_t* length, int* row,
+                     int* column);

@@ -24,3 +24,16 @@ if(BATRUN_DOSBOX)
 else()
   message(STATUS "DOS tests: left out (no dosbox)")
 endif()
+
+# The harness itself: a script that hangs fails and ends its boot, the ones
+# after it run in a new boot, and a wrong expectation fails the entry.
+if(BATRUN_DOSBOX)
+  add_test(NAME dos_driver.hang_and_failure
+           COMMAND batrun_dos_driver $<TARGET_FILE:batrun> ${BATRUN_DOS_FIXTURE_DIR}
+                   ${CMAKE_SOURCE_DIR}/tests/driver/endless_loop.bsa
+                   ${CMAKE_SOURCE_DIR}/tests/driver/wrong_line.bsa
+                   ${CMAKE_SOURCE_DIR}/tests/dos/programs.bsa)
+  set_tests_properties(dos_driver.hang_and_failure PROPERTIES TIMEOUT 120 LABELS dos
+    ENVIRONMENT "DOSBOX=${BATRUN_DOSBOX};BATRUN_SCRIPT_KEEP=0"
+    PASS_REGULAR_EXPRESSION "FAIL  tests/driver/endless_loop.bsa\n  FAIL: no end after 10 seconds.*FAIL  tests/driver/wrong_line.bsa.*pass  tests/dos/programs.bsa\nDOS: 1 passed, 2 failed, 0 known failures, 0 host-only; 3 runs in 2 boots")
+endif()

@@ -29,6 +29,7 @@ check "disasm" batrun help di
 check "--trace" batrun run --tr
 check "lf crlf" batrun pack --line-end ""
 check "--line-end" batrun pack --line
+check "dos host" batrun pack --target ""
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"

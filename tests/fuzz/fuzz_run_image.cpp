@@ -1,6 +1,9 @@
-// Runs arbitrary bytes as a script image on the in-memory platform: no disk,
-// no programs. A step budget ends scripts that loop; Exit, runtime errors and
-// waits for keys hand control back here instead of ending the process.
+// Runs arbitrary bytes as a script image on the in-memory platform: a small
+// in-memory disk (so ForFiles bodies and nested searches run) and a program
+// table (so Run starts programs, one of which edits the master block as a
+// child batrun would). A step budget ends scripts that loop; Exit, runtime
+// errors and waits for keys hand control back here instead of ending the
+// process.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform->heapLimit = 4096;
     platform->environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\UTIL", "TEMP=C:\\TMP",
                              "LOOP=%LOOP%"};
+    platform->files = {
+        "C:\\COMMAND.COM", "C:\\DOS\\EDIT.COM", "C:\\UTIL\\TOOL.EXE",   "C:\\A.TXT",
+        "C:\\DATA\\B.TXT", "C:\\DATA\\C.BAT",   "C:\\DATA\\SUB\\D.TXT", "C:\\DATA\\SUB\\E",
+        "C:\\TMP\\X.TXT"};
+    platform->programs["C:\\COMMAND.COM"] = FakePlatform::Program{0, "SHELL=ran"};
+    platform->programs["C:\\DOS\\EDIT.COM"] = FakePlatform::Program{3, ""};
+    platform->programs["C:\\UTIL\\TOOL.EXE"] = FakePlatform::Program{0x0200 + 9, "T=%T%x"};
     return platform;
   }();
   // The first bytes, up to a NUL, are the command tail; the rest the image.

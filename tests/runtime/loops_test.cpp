@@ -79,6 +79,40 @@ TEST(JoinFoundPath, KeepsTheMasksDirectoryPartAndCutsTo127) {
   }
 }
 
+// A full path longer than a mask holds: DOS searches it cut to 67
+// characters; the host searches the mask as written.
+TEST(ForFiles, AFullPathPastTheMasksCapacity) {
+  struct LongPathPlatform : FakePlatform {
+    std::string searched;
+    bool FullPath(ByteView, CountedString<255>& result) override {
+      result.Assign(("C:\\" + std::string(70, 'D') + "\\*.TXT").c_str());
+      return true;
+    }
+    uint16_t FindFirst(ByteView pattern, uint16_t, FindState& state) override {
+      searched.assign(reinterpret_cast<const char*>(pattern.data), pattern.length);
+      state.handle = 0;
+      return kDosNoMoreFiles;
+    }
+  };
+  struct Case {
+    TargetRules rules;
+    std::string searched;
+  };
+  const Case cases[] = {
+      {kDosRules, ("C:\\" + std::string(70, 'D')).substr(0, 67)},
+      {kHostRules, "*.TXT"},
+  };
+  for (const Case& c : cases) {
+    LongPathPlatform dos;
+    dos.rules = c.rules;
+    ImageBytes image;
+    uint16_t exitAt = static_cast<uint16_t>(image.Here() + 1 + 2 + 1 + 6 + 1);
+    image.Byte(0x09).Word(exitAt).Byte('F').Text("*.TXT").Byte(0x14).End();
+    dos.RunImage(image.bytes);
+    EXPECT_EQ(dos.searched, c.searched);
+  }
+}
+
 TEST(CountLimitOf, ConvertsAsTheCountTextIsRead) {
   const std::vector<std::pair<std::string, uint16_t>> cases = {
       {"3", 3},

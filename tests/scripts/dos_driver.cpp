@@ -164,8 +164,11 @@ void PlanRun(const Script& s, fs::path drive, Run& run) {
   bool screen = x.console == "virtual" || !x.screenRows.empty();
   if (screen) run.steps.push_back(step("C:\\B\\SCREEN.EXE /C"));
   if (x.dosMemoryGoal) {
+    // Measured with the interpreter's block of this run in place, as it is
+    // when the program starts.
     Step before = step("C:\\B\\FREEMEM.EXE");
     before.output = side + "\\FREE";
+    before.environment = side + "\\ENV";
     run.steps.push_back(before);
   }
   Step main;
@@ -497,7 +500,8 @@ int Main(int argc, char** argv) {
       passed, failed, knownFailed, skipped, runs.size(), boots, seconds);
   if (knownPassed > 0)
     std::printf("%d known failures pass now: take them off the list\n", knownPassed);
-  if (failed == 0) {
+  const char* keep = std::getenv("BATRUN_SCRIPT_KEEP");
+  if (failed == 0 || (keep != nullptr && std::strcmp(keep, "0") == 0)) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   } else {

@@ -15,15 +15,15 @@ _batrun() {
       [ "$COMP_CWORD" -eq 2 ] && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
       return ;;
   esac
-  if [ "$prev" = --line-end ]; then
-    mapfile -t COMPREPLY < <(compgen -W "lf crlf" -- "$cur")
-    return
-  fi
+  case $prev in
+    --line-end) mapfile -t COMPREPLY < <(compgen -W "lf crlf" -- "$cur"); return ;;
+    --target) mapfile -t COMPREPLY < <(compgen -W "dos host" -- "$cur"); return ;;
+  esac
   if [[ $cur == -* ]]; then
     local options=""
     case $command in
       run) [ "$COMP_CWORD" -eq 2 ] && options="--trace --help" ;;
-      pack) options="--line-end -o --help" ;;
+      pack) options="--line-end --target -o --help" ;;
       asm | import) options="-o --help" ;;
       disasm) options="--help" ;;
     esac
