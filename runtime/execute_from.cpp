@@ -10,9 +10,10 @@
 void End(Activation&) {}
 
 void ExecuteFrom(ScriptOffset start) {
-  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < Dos().StackFloor())
-    RuntimeError(202);
+  // The Activation's own address tells how deep the stack is: it lives in
+  // memory anyway, since every handler takes it by reference.
   Activation a{start, 0, 0, false};
+  if (reinterpret_cast<uintptr_t>(&a) < Dos().StackFloor()) RuntimeError(202);
   for (;;) {
     Dos().InstructionBoundary();
     if (TheClock.enabled != 0) ShowClock();

@@ -105,7 +105,8 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
   directory.File("Docs/abc");
   directory.File("Docs/Abc");
   // A listing is kept only once the directory's times are two seconds old.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // (Whole seconds are compared: past three of them, it is always so.)
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
   const std::string& w = directory.work;
   for (int pass = 0; pass < 2; ++pass) {  // the first reads and keeps, the second answers
     EXPECT_EQ(Host("docs\\report.txt"), w + "/Docs/Report.TXT");
@@ -118,6 +119,14 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
     EXPECT_FALSE(mayExist);
     EXPECT_EQ(HostPath(View("docs\\abc"), &mayExist), w + "/Docs/abc");
     EXPECT_TRUE(mayExist);
+    // A search for a name without wildcards finds every case of it.
+    const std::pair<const char*, std::vector<std::string>> searches[] = {
+        {"docs\\REPORT.txt", {"Report.TXT"}}, {"docs\\ABC", {"Abc", "abc"}}, {"docs\\none", {}}};
+    for (const auto& [pattern, names] : searches) {
+      DosSearch search;
+      EXPECT_TRUE(StartDosSearch(View(pattern), search));
+      EXPECT_EQ(search.names, names) << pattern;
+    }
   }
   // A change is seen in the next round (the next instruction): the listing
   // is no longer fresh.
