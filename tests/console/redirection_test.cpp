@@ -16,14 +16,7 @@ namespace {
 // opened with `flags` as a parent's redirection leaves it.
 int RunWithOutput(const TempDirectory& directory, const std::vector<uint8_t>& image,
                   const std::string& output, int flags = O_WRONLY | O_CREAT | O_APPEND) {
-  std::string imagePath = directory.root + "/image.bin";
-  std::ofstream(imagePath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()),
-             static_cast<std::streamsize>(image.size()));
-  ProgramRun run;
-  run.argv = {BATRUN_BINARY, "run", imagePath};
-  run.environment = {"PATH=/usr/bin:/bin", "HOME=/tmp", "BATRUN_CONSOLE=headless"};
-  run.directory = directory.work;
+  ProgramRun run = BatrunOnImage(directory, image);
   run.outputFile = output;
   run.outputFlags = flags;
   run.ownSession = true;

@@ -60,12 +60,12 @@ inline std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
-// Writes the image beside `work`, then runs `batrun run IMAGE ARGUMENTS` in
+// Writes the image beside `work` and sets up `batrun run IMAGE ARGUMENTS` in
 // `work` with a clean environment (PATH, HOME, headless console, then
-// `environment`). Standard output goes to a file, as a redirected script's.
-inline ProcessResult RunBatrun(const TempDirectory& directory, const std::vector<uint8_t>& image,
-                               const std::vector<std::string>& arguments = {},
-                               const std::vector<std::string>& environment = {}) {
+// `environment`).
+inline ProgramRun BatrunOnImage(const TempDirectory& directory, const std::vector<uint8_t>& image,
+                                const std::vector<std::string>& arguments = {},
+                                const std::vector<std::string>& environment = {}) {
   if (FakePlatform::imageObserver != nullptr) FakePlatform::imageObserver(image);
   std::string imagePath = directory.root + "/image.bin";
   std::ofstream(imagePath, std::ios::binary)
@@ -77,6 +77,15 @@ inline ProcessResult RunBatrun(const TempDirectory& directory, const std::vector
   run.environment =
       WithEnvironment({"PATH=/usr/bin:/bin", "HOME=/tmp", "BATRUN_CONSOLE=headless"}, environment);
   run.directory = directory.work;
+  return run;
+}
+
+// Runs the image as BatrunOnImage sets it up. Standard output goes to a file,
+// as a redirected script's.
+inline ProcessResult RunBatrun(const TempDirectory& directory, const std::vector<uint8_t>& image,
+                               const std::vector<std::string>& arguments = {},
+                               const std::vector<std::string>& environment = {}) {
+  ProgramRun run = BatrunOnImage(directory, image, arguments, environment);
   run.outputFile = directory.root + "/out";
   ProgramResult ran = RunProgram(run);
   ProcessResult result;
