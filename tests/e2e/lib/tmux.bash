@@ -57,23 +57,21 @@ type_line() {
   keys Enter
 }
 
-# Waits until the window shows a line matching the regular expression.
-wait_for() {
+# Waits until the window shows a line that grep, with the option given
+# (-G a regular expression, -F a fixed text), finds; else fails with the message.
+wait_for_line() {
   for _ in $(seq 1 100); do
-    if pane | grep -q -- "$1"; then return 0; fi
+    if pane | grep -q "$1" -- "$2"; then return 0; fi
     sleep 0.1
   done
-  fail "no line matching '$1'"
+  fail "$3"
 }
 
+# Waits until the window shows a line matching the regular expression.
+wait_for() { wait_for_line -G "$1" "no line matching '$1'"; }
+
 # Waits until the window shows the text.
-wait_for_text() {
-  for _ in $(seq 1 100); do
-    if pane | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for: $1"
-}
+wait_for_text() { wait_for_line -F "$1" "timed out waiting for: $1"; }
 
 expect_row() {
   local got
