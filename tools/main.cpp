@@ -167,7 +167,7 @@ int RunFile(const std::vector<std::string>& args) {
   RunImage(image, scriptArguments, AbsolutePath(args[at]), {}, trace);
 }
 
-int Asm(const std::vector<std::string>& args) {
+int Asm(const std::vector<std::string>& args, const char* argv0) {
   std::string input, output;
   if (!InputAndOutput(args, input, output)) return UsageError("asm needs SOURCE.bsa -o IMAGE");
   std::vector<uint8_t> source, image;
@@ -177,7 +177,7 @@ int Asm(const std::vector<std::string>& args) {
   bool ok = Assemble(std::string(source.begin(), source.end()), input, image, messages);
   for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
   if (!ok) return 1;
-  if (OutputWouldDestroy(output, {input})) return 1;
+  if (OutputWouldDestroy(output, {input, OwnExecutable(argv0)})) return 1;
   if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
   return 0;
 }
@@ -227,7 +227,7 @@ int Pack(std::vector<std::string> args, const char* argv0) {
   return 0;
 }
 
-int Import(const std::vector<std::string>& args) {
+int Import(const std::vector<std::string>& args, const char* argv0) {
   std::string input, output;
   if (!InputAndOutput(args, input, output)) return UsageError("import needs LEGACY.EXE -o IMAGE");
   std::vector<uint8_t> executable, image;
@@ -243,7 +243,7 @@ int Import(const std::vector<std::string>& args) {
     default:
       if (!ImportLegacyScript(executable, image, error)) return Fail(input, error);
   }
-  if (OutputWouldDestroy(output, {input})) return 1;
+  if (OutputWouldDestroy(output, {input, OwnExecutable(argv0)})) return 1;
   if (!WriteFileAtomically(output, image, 0644, error)) return Fail(output, error);
   return 0;
 }
@@ -290,10 +290,10 @@ int FrontEnd(const std::vector<std::string>& args, const char* argv0) {
     return 0;
   }
   if (command == "run") return RunFile(args);
-  if (command == "asm") return Asm(args);
+  if (command == "asm") return Asm(args, argv0);
   if (command == "disasm") return Disasm(args);
   if (command == "pack") return Pack(args, argv0);
-  if (command == "import") return Import(args);
+  if (command == "import") return Import(args, argv0);
   if (command == "shell-init") return ShellInit(args);
   return UnknownCommand(command);
 }

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,25 +52,37 @@ int RunShell(const std::string& script, std::string& out) {
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(back[1]);
+  // libFuzzer's timer signal interrupts these calls: they are repeated.
   size_t written = 0;
   while (written < script.size()) {
     ssize_t n = write(in[1], script.data() + written, script.size() - written);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     written += static_cast<size_t>(n);
   }
   close(in[1]);
   char buffer[4096];
-  ssize_t n;
-  while ((n = read(back[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  for (;;) {
+    ssize_t n = read(back[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
   close(back[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   return status;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool started = [] {
+    signal(SIGPIPE, SIG_IGN);  // a shell that ends early fails the write, not the run
+    return true;
+  }();
+  (void)started;
   if (size > 4096) return 0;
   std::vector<std::string> values(1);
   for (size_t i = 0; i < size && values.size() <= 8; ++i) {

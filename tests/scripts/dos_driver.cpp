@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "checks.h"
 #include "directives.h"
 #include "platform/code_page.h"
 #include "platform/host/environment_export.h"
@@ -253,9 +254,7 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
 // the character bytes of each row, shown as the host shows code page 865.
 std::vector<std::string> ScreenRows(const std::string& bytes) {
   std::vector<std::string> rows;
-  for (std::string line : Lines(bytes)) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
-      line.pop_back();
+  for (const std::string& line : TrimmedRows(bytes)) {
     std::string utf8;
     for (unsigned char c : line) {
       char out[4];
@@ -287,70 +286,23 @@ int CheckRun(const Script& s, const Run& run, const fs::path& drive, std::string
   std::string after = rc.substr(6);
   ReadFile(side / "OUT", out);
   ReadFile(side / "ERR", err);
-  int code = static_cast<int>(word & 0xFF);
   if (word >> 8 != 0) fail("ended with exit-code word " + rc.substr(0, 4) + " (not a normal exit)");
-  if (code != x.exitCode)
-    fail("exit code " + std::to_string(code) + ", expected " + std::to_string(x.exitCode));
-  std::string expected;
-  for (const OutputPiece& piece : x.output) expected += piece.bytes;
-  if (!x.output.empty() && out != expected) {
-    fail("standard output");
-    std::vector<std::string> e = Lines(expected), a = Lines(out);
-    for (size_t i = 0; i < std::max(e.size(), a.size()); ++i) {
-      bool he = i < e.size(), ha = i < a.size();
-      if (he && ha && e[i] == a[i]) continue;
-      if (he) report += "  - " + std::to_string(i + 1) + "  " + Show(e[i]) + "\n";
-      if (ha) report += "  + " + std::to_string(i + 1) + "  " + Show(a[i]) + "\n";
-    }
-  }
-  for (const std::string& want : x.stderrLines) {
-    bool found = false;
-    for (const std::string& line : Lines(err))
-      found = found || line.find(want) != std::string::npos;
-    if (!found) fail("standard error has no line containing \"" + Show(want) + "\"");
-  }
-  for (const auto& [name, content] : x.expectFiles) {
-    fs::path found;
-    std::string actual;
-    if (!FindDosFile(work, name, found) || !ReadFile(found, actual)) {
-      fail("file " + name + " is missing");
-    } else if (actual != content) {
-      fail("file " + name + " holds \"" + Show(actual) + "\", expected \"" + Show(content) + "\"");
-    }
-  }
-  for (const std::string& name : x.noFiles) {
-    fs::path found;
-    if (FindDosFile(work, name, found)) fail("file " + name + " exists");
-  }
-  if (!x.screenRows.empty()) {
-    std::string screen;
-    if (!ReadFile(side / "SCREEN", screen)) {
-      fail("no screen was read");
-    } else {
-      std::vector<std::string> rows = ScreenRows(screen);
-      for (const auto& [row, text] : x.screenRows) {
-        std::string actual = static_cast<size_t>(row) <= rows.size() ? rows[row - 1] : "";
-        if (actual != text)
-          fail("screen row " + std::to_string(row) + " is \"" + actual + "\", expected \"" + text +
-               "\"");
-      }
-    }
-  }
+  Outcome outcome;
+  outcome.exitCode = static_cast<int>(word & 0xFF);
+  outcome.out = out;
+  outcome.err = err;
+  outcome.findFile = [&](const std::string& name, fs::path& found) {
+    return FindDosFile(work, name, found);
+  };
+  std::string screen;
+  if (ReadFile(side / "SCREEN", screen)) outcome.screen = ScreenRows(screen);
   if (!x.exportLines.empty()) {
     // What stays in the interpreter's block, in the host export's words.
     std::vector<uint8_t> before(run.block.begin(), run.block.end()),
         now(after.begin(), after.end());
-    std::string exported = EnvironmentExportStatements(before, now, CodePage::Cp865);
-    for (const std::string& want : x.exportLines) {
-      bool found = false;
-      for (std::string line : Lines(exported)) {
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        found = found || line == want;
-      }
-      if (!found) fail("the interpreter's block has no change \"" + Show(want) + "\"");
-    }
-    if (failures > 0) report += "  changes kept:\n" + exported;
+    outcome.exported = EnvironmentExportStatements(before, now, CodePage::Cp865);
   }
+  failures += CheckOutcome(x, outcome, "  ", report);
   if (x.dosMemoryGoal) {
     // Free conventional memory while a child runs, against free memory
     // before the program started, less its file size and 8 KB.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "directives.h"
 #include "script_files.h"
 #include "tests/support/run_program.h"
@@ -26,44 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kTimeoutSeconds = 30;
-
-void PrintDiff(const std::string& expected, const std::string& actual) {
-  std::vector<std::string> e = Lines(expected), a = Lines(actual);
-  std::printf("standard output differs (line by line, '-' expected, '+' actual):\n");
-  size_t n = std::max(e.size(), a.size());
-  for (size_t i = 0; i < n; ++i) {
-    bool have_e = i < e.size(), have_a = i < a.size();
-    if (have_e && have_a && e[i] == a[i]) {
-      std::printf("  %3zu  %s\n", i + 1, Show(e[i]).c_str());
-      continue;
-    }
-    if (have_e) std::printf("- %3zu  %s\n", i + 1, Show(e[i]).c_str());
-    if (have_a) std::printf("+ %3zu  %s\n", i + 1, Show(a[i]).c_str());
-  }
-}
-
-// The script line of the first expectation the output does not meet: the
-// piece that holds the first differing byte, or the last piece when the
-// output goes on past them all.
-int FirstWrongLine(const std::vector<OutputPiece>& pieces, const std::string& actual) {
-  size_t at = 0;
-  for (const OutputPiece& piece : pieces) {
-    if (actual.compare(at, piece.bytes.size(), piece.bytes) != 0) return piece.line;
-    at += piece.bytes.size();
-  }
-  return pieces.back().line;
-}
-
-// Rows of the screen file, trailing blanks trimmed.
-std::vector<std::string> ScreenRows(const std::string& text) {
-  std::vector<std::string> rows;
-  for (std::string line : Lines(text)) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
-      line.pop_back();
-    rows.push_back(line);
-  }
-  return rows;
-}
 
 int Check(const std::string& batrun, const std::string& script) {
   Expectations x;
@@ -107,70 +70,27 @@ int Check(const std::string& batrun, const std::string& script) {
   run.ownSession = true;
   run.timeoutSeconds = kTimeoutSeconds;
   ProgramResult result = RunProgram(run);
-  const std::string& out = result.out;
-  const std::string& err = result.err;
-  int code = result.exitCode;
   int failures = 0;
-  auto fail = [&](const std::string& what) {
-    std::printf("FAIL: %s\n", what.c_str());
+  std::string report;
+  if (result.timedOut) {
+    report += "FAIL: no end after " + std::to_string(kTimeoutSeconds) + " seconds\n";
     ++failures;
-  };
-  if (result.timedOut) fail("no end after " + std::to_string(kTimeoutSeconds) + " seconds");
-  if (code != x.exitCode)
-    fail("exit code " + std::to_string(code) + ", expected " + std::to_string(x.exitCode));
-  std::string expected;
-  for (const OutputPiece& piece : x.output) expected += piece.bytes;
-  if (!x.output.empty() && out != expected) {
-    fail("standard output, from the expectation on line " +
-         std::to_string(FirstWrongLine(x.output, out)) + " of the script");
-    PrintDiff(expected, out);
   }
-  for (const std::string& want : x.stderrLines) {
-    bool found = false;
-    for (const std::string& line : Lines(err))
-      found = found || line.find(want) != std::string::npos;
-    if (!found) fail("standard error has no line containing \"" + Show(want) + "\"");
-  }
-  for (const auto& [name, content] : x.expectFiles) {
-    std::string actual;
-    if (!ReadFile(work / name, actual)) {
-      fail("file " + name + " is missing");
-    } else if (actual != content) {
-      fail("file " + name + " holds \"" + Show(actual) + "\", expected \"" + Show(content) + "\"");
-    }
-  }
-  for (const std::string& name : x.noFiles) {
+  Outcome outcome;
+  outcome.exitCode = result.exitCode;
+  outcome.out = result.out;
+  outcome.err = result.err;
+  outcome.findFile = [&](const std::string& name, fs::path& found) {
     std::error_code ignored;
-    if (fs::exists(work / name, ignored)) fail("file " + name + " exists");
-  }
-  if (!x.screenRows.empty()) {
-    std::string screen;
-    if (!ReadFile(side / "screen.txt", screen)) {
-      fail("no screen was written (BATRUN_SCREEN)");
-    } else {
-      std::vector<std::string> rows = ScreenRows(screen);
-      for (const auto& [row, text] : x.screenRows) {
-        std::string actual = static_cast<size_t>(row) <= rows.size() ? rows[row - 1] : "";
-        if (actual != text)
-          fail("screen row " + std::to_string(row) + " is \"" + actual + "\", expected \"" + text +
-               "\"");
-      }
-    }
-  }
-  if (!x.exportLines.empty()) {
-    std::string exported;
-    ReadFile(side / "export.sh", exported);
-    for (const std::string& want : x.exportLines) {
-      bool found = false;
-      for (std::string line : Lines(exported)) {
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        found = found || line == want;
-      }
-      if (!found) fail("the export has no line \"" + Show(want) + "\"");
-    }
-    if (failures > 0) std::printf("export:\n%s", exported.c_str());
-  }
-  if (failures > 0 && !err.empty()) std::printf("standard error:\n%s", err.c_str());
+    found = work / name;
+    return fs::exists(found, ignored);
+  };
+  std::string screen;
+  if (ReadFile(side / "screen.txt", screen)) outcome.screen = TrimmedRows(screen);
+  ReadFile(side / "export.sh", outcome.exported);
+  failures += CheckOutcome(x, outcome, "", report);
+  std::printf("%s", report.c_str());
+  if (failures > 0 && !result.err.empty()) std::printf("standard error:\n%s", result.err.c_str());
   // A failed run keeps its directory for a look, unless the test expects the
   // failure (the driver's own tests set BATRUN_SCRIPT_KEEP=0).
   const char* keep = std::getenv("BATRUN_SCRIPT_KEEP");

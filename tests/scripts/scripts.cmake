@@ -1,7 +1,8 @@
 # Script tests: each tests/scripts/<dir>/<name>.bsa is one CTest entry,
 # script.<dir>.<name>, run by the driver against the real batrun binary.
 add_executable(batrun_script_driver ${CMAKE_SOURCE_DIR}/tests/scripts/script_driver.cpp
-                                    ${CMAKE_SOURCE_DIR}/tests/scripts/directives.cpp)
+                                    ${CMAKE_SOURCE_DIR}/tests/scripts/directives.cpp
+                                    ${CMAKE_SOURCE_DIR}/tests/scripts/checks.cpp)
 add_dependencies(batrun_script_driver batrun)
 target_include_directories(batrun_script_driver PRIVATE ${CMAKE_SOURCE_DIR})
 
@@ -32,5 +33,6 @@ endforeach()
 
 # The same scripts on the DOS build under DOSBox (tests/dos/dos.cmake).
 add_executable(batrun_dos_driver ${CMAKE_SOURCE_DIR}/tests/scripts/dos_driver.cpp
-                                 ${CMAKE_SOURCE_DIR}/tests/scripts/directives.cpp)
+                                 ${CMAKE_SOURCE_DIR}/tests/scripts/directives.cpp
+                                 ${CMAKE_SOURCE_DIR}/tests/scripts/checks.cpp)
 target_link_libraries(batrun_dos_driver PRIVATE batrun_host)

@@ -446,6 +446,7 @@ TEST_F(FrontEnd, OutputOntoAnInputOrTheProgramIsRefused) {
       {"asm", "same.bsa", "-o", "alias.img"},  // a hard link is the same file
       {"import", "x.exe", "-o", "x.exe"},
       {"pack", "same.bsa", "-o", "./mybatrun"},
+      {"asm", "same.bsa", "-o", "mybatrun"},
   };
   for (const auto& args : cases) {
     std::vector<uint8_t> before = Read(args[3]);
