@@ -291,6 +291,20 @@ std::string HostPath(ByteView dosPath, bool* mayExist) {
   return JoinComponents(components);
 }
 
+std::string HostPatternPath(ByteView dosPattern) {
+  std::string_view pattern = DosText(dosPattern);
+  size_t split = HasDrivePrefix(pattern) ? 2 : 0;
+  for (size_t i = 0; i < pattern.size(); ++i)
+    if (IsSeparator(pattern[i])) split = i + 1;
+  std::string_view name = pattern.substr(split);
+  if (name.find_first_of("*?") == std::string_view::npos) return HostPath(dosPattern);
+  std::string directory(pattern.substr(0, split));
+  if (directory.empty() || directory.back() == ':') directory += '.';
+  directory = HostPath(ByteView{reinterpret_cast<const uint8_t*>(directory.data()),
+                                static_cast<uint16_t>(directory.size())});
+  return Within(directory, std::string(name));
+}
+
 bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   std::string_view patternBase, patternExtension, nameBase, nameExtension;
   SplitAtLastDot(pattern, patternBase, patternExtension);

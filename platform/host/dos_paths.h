@@ -33,6 +33,10 @@ std::string HostPath(ByteView dosPath);
 bool HostPathAsWritten(ByteView dosPath, std::string& path);
 // The same; `mayExist` is false when the path is known not to be on disk.
 std::string HostPath(ByteView dosPath, bool* mayExist);
+// HostPath of a search pattern. A last name with wildcards is kept as
+// written: the search matches it without regard to case anyway, so only the
+// directories before it are resolved (no directory read for the name).
+std::string HostPatternPath(ByteView dosPattern);
 
 // Whether a file name matches a DOS wildcard pattern, without regard to case.
 // Name and pattern are split at their last dot into a base and an extension

@@ -293,8 +293,9 @@ void HostPlatform::FindClose(FindState& state) {
   state.handle = 0;
 }
 
+// The core expands only ForFiles' masks.
 bool HostPlatform::FullPath(ByteView path, CountedString<255>& result) {
-  std::string full = HostPath(path);
+  std::string full = HostPatternPath(path);
   if (full.empty() || full.size() > 255) return false;
   result.Assign(reinterpret_cast<const uint8_t*>(full.data()), full.size());
   return true;

@@ -137,6 +137,17 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
   EXPECT_TRUE(mayExist);
 }
 
+// A search pattern's directories are resolved; its last name, when it holds
+// wildcards, is kept as written (the search ignores case anyway).
+TEST_F(DosPathsTest, PatternsResolveTheirDirectories) {
+  directory.File("Docs/Report.TXT");
+  const std::string& w = directory.work;
+  EXPECT_EQ(HostPatternPath(View("docs\\*.txt")), w + "/Docs/*.txt");
+  EXPECT_EQ(HostPatternPath(View("*.*")), w + "/*.*");
+  EXPECT_EQ(HostPatternPath(View("\\")), "/");
+  EXPECT_EQ(HostPatternPath(View("docs\\report.txt")), w + "/Docs/Report.TXT");
+}
+
 TEST_F(DosPathsTest, RelativePathsInTheRootDirectoryHaveOneSeparator) {
   ASSERT_EQ(chdir("/"), 0);
   EXPECT_EQ(Host("tmp"), "/tmp");
