@@ -4,14 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+#include "runtime/number_text.h"
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+namespace {
 
 // The escapes of directive values: \r \n \t \e \\ \xNN.
 bool Unescape(const std::string& in, std::string& out, std::string& error) {
@@ -29,8 +24,8 @@ bool Unescape(const std::string& in, std::string& out, std::string& error) {
       case 'e': out += '\x1B'; break;
       case '\\': out += '\\'; break;
       case 'x':
-        if (i + 3 < in.size() && Hex(in[i + 2]) >= 0 && Hex(in[i + 3]) >= 0) {
-          out += static_cast<char>(Hex(in[i + 2]) * 16 + Hex(in[i + 3]));
+        if (i + 3 < in.size() && HexDigitValue(in[i + 2]) >= 0 && HexDigitValue(in[i + 3]) >= 0) {
+          out += static_cast<char>(HexDigitValue(in[i + 2]) * 16 + HexDigitValue(in[i + 3]));
           i += 2;
           break;
         }
