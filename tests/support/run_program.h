@@ -38,8 +38,8 @@ struct ProgramResult {
   std::string err;
 };
 
-// The current process's environment with `entries` ("NAME=value") put in,
-// each replacing a variable of the same name.
+// `base` with `entries` ("NAME=value") put in, each replacing a variable of
+// the same name.
 inline std::vector<std::string> WithEnvironment(std::vector<std::string> base,
                                                 const std::vector<std::string>& entries) {
   for (const std::string& entry : entries) {
