@@ -38,6 +38,13 @@ bool Unescape(const std::string& in, std::string& out, std::string& error) {
   return true;
 }
 
+// A whole decimal number.
+bool Number(const std::string& value, int& number) {
+  char* end = nullptr;
+  number = static_cast<int>(std::strtol(value.c_str(), &end, 10));
+  return !value.empty() && *end == '\0';
+}
+
 // NAME=content, split at the first '='.
 bool SplitAssignment(const std::string& value, std::pair<std::string, std::string>& out) {
   size_t eq = value.find('=');
@@ -140,6 +147,10 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
       x.keys += value;
       x.keysGiven = true;
     } else if (name == "console") {
+      if (value != "headless" && value != "virtual") {
+        error = where + "console: is headless or virtual";
+        return false;
+      }
       x.console = value;
     } else if (name == "host-only") {
       // Marks a script the DOS build cannot run; on the host it changes nothing.
@@ -149,17 +160,16 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
       }
       x.hostOnly = value;
     } else if (name == "dos-runs") {
-      x.dosRuns = std::atoi(value.c_str());
-      if (x.dosRuns < 1) {
+      if (!Number(value, x.dosRuns) || x.dosRuns < 1) {
         error = where + "dos-runs: needs a number from 1";
         return false;
       }
-    } else if (name == "dos-hook") {
-      x.dosHook = true;
-    } else if (name == "dos-memory-goal") {
-      x.dosMemoryGoal = true;
-    } else if (name == "dos-last") {
-      x.dosLast = true;
+    } else if (name == "dos-hook" || name == "dos-memory-goal" || name == "dos-last") {
+      if (value != "on") {
+        error = where + name + ": takes only the value on";
+        return false;
+      }
+      (name == "dos-hook" ? x.dosHook : name == "dos-last" ? x.dosLast : x.dosMemoryGoal) = true;
     } else if (name == "expect") {
       x.output.push_back({value + "\r\n", number});
     } else if (name == "expect-raw") {
@@ -167,9 +177,7 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
     } else if (name == "expect-stderr") {
       x.stderrLines.push_back(value);
     } else if (name == "exit") {
-      char* end = nullptr;
-      x.exitCode = static_cast<int>(std::strtol(value.c_str(), &end, 10));
-      if (value.empty() || *end != '\0') {
+      if (!Number(value, x.exitCode)) {
         error = where + "exit: needs a number";
         return false;
       }

@@ -18,7 +18,8 @@ endforeach()
 
 # The driver itself: what it refuses, and where it says a script went wrong.
 foreach(case "expects_nothing|expects nothing" "unknown_directive|unknown_directive.bsa:2: unknown directive \"expct:\""
-             "wrong_line|FAIL: standard output, from the expectation on line 3 of the script")
+             "wrong_line|FAIL: standard output, from the expectation on line 3 of the script"
+             "flag_value|flag_value.bsa:2: dos-hook: takes only the value on")
   string(FIND "${case}" "|" bar)
   string(SUBSTRING "${case}" 0 ${bar} fixture)
   math(EXPR bar "${bar} + 1")
