@@ -200,8 +200,9 @@ std::string DosboxConfig(const fs::path& drive) {
          drive.string() + "\"\nc:\nC:\\B\\SHELL.EXE C:\\RUN.LST\nexit\n";
 }
 
-// Boots DOSBox on the runs from `first` on; returns the index of the first
-// run not done: runs.size() when all ended, else the run that hung (marked).
+// Boots DOSBox on the runs from `first` on; returns where the next boot
+// starts: runs.size() when all ended, else just after the first run not done
+// (marked as hung or as cut off by DOSBox's end).
 size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs, size_t first) {
   std::string list;
   for (size_t i = first; i < runs.size(); ++i)
@@ -224,15 +225,15 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
     execlp(program.c_str(), program.c_str(), "-conf", conf.c_str(), "-exit", (char*)nullptr);
     _exit(127);
   }
+  auto done = [&](size_t run) {
+    return run < runs.size() &&
+           fs::exists(drive / ("O" + std::to_string(runs[run].number)) / "DONE");
+  };
   size_t next = first;
   bool killed = false;
   auto last = std::chrono::steady_clock::now();
   while (true) {
-    while (next < runs.size() &&
-           fs::exists(drive / ("O" + std::to_string(runs[next].number)) / "DONE")) {
-      ++next;
-      last = std::chrono::steady_clock::now();
-    }
+    for (; done(next); ++next) last = std::chrono::steady_clock::now();
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) break;
     if (std::chrono::steady_clock::now() - last > std::chrono::seconds(kRunSeconds)) {
@@ -243,9 +244,7 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  while (next < runs.size() &&
-         fs::exists(drive / ("O" + std::to_string(runs[next].number)) / "DONE"))
-    ++next;
+  while (done(next)) ++next;
   if (next < runs.size()) (killed ? runs[next].hung : runs[next].bootEnded) = true;
   return next < runs.size() ? next + 1 : next;
 }
