@@ -36,6 +36,7 @@
 #include "platform/code_page.h"
 #include "platform/host/environment_export.h"
 #include "script_files.h"
+#include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -137,14 +138,7 @@ void PlanRun(const Script& s, fs::path drive, Run& run) {
   fs::create_directories(hostSide);
   for (const auto& [name, content] : x.files) WriteFile(hostWork / name, content);
 
-  std::vector<std::string> env = {"COMSPEC=C:\\B\\SHELL.EXE", "PATH=C:\\B"};
-  for (const std::string& e : x.env) {
-    std::string name = e.substr(0, e.find('=') + 1);
-    env.erase(std::remove_if(env.begin(), env.end(),
-                             [&](const std::string& old) { return old.rfind(name, 0) == 0; }),
-              env.end());
-    env.push_back(e);
-  }
+  std::vector<std::string> env = WithEnvironment({"COMSPEC=C:\\B\\SHELL.EXE", "PATH=C:\\B"}, x.env);
   run.block.clear();
   for (const std::string& e : env) run.block += e + '\0';
   run.block += '\0';
