@@ -16,16 +16,15 @@ extern char** environ;
 
 volatile int HostBreakPending = 0;
 
-namespace {
-
-uint16_t EnvironmentRoom() {
-  const char* setting = std::getenv("BATRUN_ENV_ROOM");
+uint16_t EnvironmentRoomSetting(const char* setting) {
   if (setting == nullptr || *setting == '\0') return kDefaultEnvironmentRoom;
   char* end = nullptr;
   long room = std::strtol(setting, &end, 10);
   if (*end != '\0' || room < 0) return kDefaultEnvironmentRoom;
   return static_cast<uint16_t>(room > 32767 ? 32767 : room);
 }
+
+namespace {
 
 // BATRUN_LINE_END: `lf` or `crlf` (in any case); unset, empty or anything
 // else keeps the default.
@@ -49,7 +48,8 @@ HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
   std::vector<std::string> entries;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
     entries.emplace_back(*entry);
-  BuildDosMemory(memory, entries, EnvironmentRoom(), programPath);
+  BuildDosMemory(memory, entries, EnvironmentRoomSetting(std::getenv("BATRUN_ENV_ROOM")),
+                 programPath);
   handles[kStandardInput] = 0;
   handles[kStandardOutput] = 1;
   handles[kStandardError] = 2;

@@ -13,6 +13,10 @@
 #include "platform/host/dos_paths.h"
 #include "platform/screen_buffer.h"
 
+// The free room a BATRUN_ENV_ROOM value asks for: a whole number of bytes, at
+// most 32,767; unset, empty or anything else keeps kDefaultEnvironmentRoom.
+uint16_t EnvironmentRoomSetting(const char* setting);
+
 struct HostPlatform : DosPlatform {
   // Each of `arguments` is one parameter (argv[0] is not among them);
   // `programPath` becomes %0. Line ends to files and pipes are LF alone when

@@ -35,6 +35,7 @@
 #include "directives.h"
 #include "platform/code_page.h"
 #include "platform/host/environment_export.h"
+#include "platform/host/host_platform.h"
 #include "script_files.h"
 #include "tests/support/run_program.h"
 
@@ -43,7 +44,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRunSeconds = 10;
-constexpr int kDefaultRoom = 1024;
 
 // The fixtures the harness copies to C:\B.
 const char* const kFixtures[] = {"SHELL.EXE",   "KEYS.EXE",     "SCREEN.EXE",
@@ -82,16 +82,10 @@ bool FindDosFile(const fs::path& directory, const std::string& name, fs::path& f
 
 // The room BATRUN_ENV_ROOM asks for, by the host's rule.
 int Room(const std::vector<std::string>& env) {
-  int room = kDefaultRoom;
-  for (const std::string& e : env) {
-    if (e.rfind("BATRUN_ENV_ROOM=", 0) != 0) continue;
-    std::string v = e.substr(16);
-    char* end = nullptr;
-    long n = std::strtol(v.c_str(), &end, 10);
-    room =
-        !v.empty() && *end == '\0' && n >= 0 ? static_cast<int>(std::min(n, 32767L)) : kDefaultRoom;
-  }
-  return room;
+  const char* setting = nullptr;
+  for (const std::string& e : env)
+    if (e.rfind("BATRUN_ENV_ROOM=", 0) == 0) setting = e.c_str() + 16;
+  return EnvironmentRoomSetting(setting);
 }
 
 // One program run by the stand-in interpreter: a line of C:\RUN.LST.
