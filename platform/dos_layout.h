@@ -37,9 +37,6 @@ constexpr uint16_t kListOfListsFirstMcb = 2;  // bytes before the list of lists
 inline bool IsControlBlock(const uint8_t* mcb) {
   return mcb[kMcbType] == kMcbMember || mcb[kMcbType] == kMcbLast;
 }
-inline uint16_t ControlBlockOwner(const uint8_t* mcb) {
-  return LoadWord(mcb + kMcbOwner);
-}
 inline uint32_t ControlBlockBytes(const uint8_t* mcb) {
   return static_cast<uint32_t>(LoadWord(mcb + kMcbParagraphs)) * kParagraphBytes;
 }
