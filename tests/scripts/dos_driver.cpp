@@ -439,16 +439,10 @@ int Main(int argc, char** argv) {
       passed, failed, knownFailed, skipped, runs.size(), boots, seconds);
   if (knownPassed > 0)
     std::printf("%d known failures pass now: take them off the list\n", knownPassed);
-  const char* keep = std::getenv("BATRUN_SCRIPT_KEEP");
-  if (failed == 0 || (keep != nullptr && std::strcmp(keep, "0") == 0)) {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  } else {
+  if (KeepAfterFailure(root, failed > 0))
     std::printf(
-        "(kept %s)\nA script that cannot run on DOS says why with \"; host-only: reason\"; one "
-        "that fails from a DOS fault not yet mended goes into tests/dos/known_failures.txt.\n",
-        root.c_str());
-  }
+        "A script that cannot run on DOS says why with \"; host-only: reason\"; one that fails "
+        "from a DOS fault not yet mended goes into tests/dos/known_failures.txt.\n");
   return failed == 0 ? 0 : 1;
 }
 

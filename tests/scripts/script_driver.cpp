@@ -91,15 +91,7 @@ int Check(const std::string& batrun, const std::string& script) {
   failures += CheckOutcome(x, outcome, "", report);
   std::printf("%s", report.c_str());
   if (failures > 0 && !result.err.empty()) std::printf("standard error:\n%s", result.err.c_str());
-  // A failed run keeps its directory for a look, unless the test expects the
-  // failure (the driver's own tests set BATRUN_SCRIPT_KEEP=0).
-  const char* keep = std::getenv("BATRUN_SCRIPT_KEEP");
-  if (failures == 0 || (keep != nullptr && std::strcmp(keep, "0") == 0)) {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  } else {
-    std::printf("(kept %s)\n", root.c_str());
-  }
+  KeepAfterFailure(root, failures > 0);
   return failures == 0 ? 0 : 1;
 }
 

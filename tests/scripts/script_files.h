@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,4 +64,18 @@ inline std::vector<std::string> Lines(const std::string& bytes) {
     start = end;
   }
   return lines;
+}
+
+// A failed run keeps its directory for a look, unless the test expects the
+// failure (the drivers' own tests set BATRUN_SCRIPT_KEEP=0); else it goes.
+// True when it is kept, and then says where.
+inline bool KeepAfterFailure(const std::filesystem::path& root, bool failed) {
+  const char* keep = std::getenv("BATRUN_SCRIPT_KEEP");
+  if (!failed || (keep != nullptr && std::strcmp(keep, "0") == 0)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return false;
+  }
+  std::printf("(kept %s)\n", root.c_str());
+  return true;
 }
