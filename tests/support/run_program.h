@@ -79,8 +79,9 @@ inline ProgramResult RunProgram(const ProgramRun& run) {
     dup2(in, 0);
     dup2(output, 1);
     dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
+    // The program gets its three standard handles and no more of ours.
+    for (int fd : {in, output, out[0], out[1], err[0], err[1]})
+      if (fd > 2) close(fd);
     if (run.ownSession) setsid();
     execve(args[0], args.data(), env.data());
     dprintf(2, "cannot start %s: %s\n", args[0], std::strerror(errno));
