@@ -108,18 +108,6 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
     std::string name;
     if (!DirectiveShape(comment, colon, name)) continue;
     std::string where = path + ":" + std::to_string(number) + ": ";
-    static const char* const kNames[] = {
-        "args",     "env",         "stdin",           "keys",          "file",
-        "console",  "host-only",   "expect",          "expect-raw",    "expect-stderr",
-        "exit",     "expect-file", "no-file",         "expect-screen", "expect-export",
-        "dos-runs", "dos-hook",    "dos-memory-goal", "dos-last"};
-    bool known = false;
-    for (const char* k : kNames) known = known || name == k;
-    if (!known) {
-      error = where + "unknown directive \"" + name +
-              ":\" (write an ordinary comment with a capital or a second word before its colon)";
-      return false;
-    }
     std::string raw = comment.substr(colon + 1);
     if (!raw.empty() && raw[0] == ' ') raw.erase(0, 1);
     std::string value;
@@ -193,12 +181,16 @@ bool ReadDirectives(const std::string& path, Expectations& x, std::string& error
         return false;
       }
       x.screenRows.push_back({row, value.substr(bar + 1)});
-    } else {  // file, expect-file
+    } else if (name == "file" || name == "expect-file") {
       if (!SplitAssignment(value, assignment)) {
         error = where + name + ": needs NAME=content";
         return false;
       }
       (name == "file" ? x.files : x.expectFiles).push_back(assignment);
+    } else {
+      error = where + "unknown directive \"" + name +
+              ":\" (write an ordinary comment with a capital or a second word before its colon)";
+      return false;
     }
   }
   if (!expectsSomething) {
