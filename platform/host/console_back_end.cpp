@@ -135,7 +135,9 @@ void Install(int number, void (*handler)(int), int flags) {
 // Signals ignored at start stay ignored (a child of nohup, a background job).
 void InstallUnlessIgnored(int number, void (*handler)(int), int flags) {
   struct sigaction old;
-  if (sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  if (sigaction(number, nullptr, &old) != 0) return;
+  NoteStartAction(number, old);
+  if (old.sa_handler == SIG_IGN) return;
   Install(number, handler, flags);
 }
 

@@ -3,6 +3,8 @@
 // console on a terminal (or a model of one).
 #pragma once
 
+#include <signal.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -129,6 +131,10 @@ struct HostPlatform : DosPlatform {
   // write-only standard output is never read (every reattach would try).
   int standardOutputFlags = -1;
 };
+
+// Records a signal's disposition as batrun found it before installing its
+// own, for the children's start (host_programs.cpp).
+void NoteStartAction(int signal, const struct sigaction& found);
 
 // Set by the signal handlers: a Ctrl-C (SIGINT) that arrived outside a key
 // read, acted on at the next instruction boundary or wait.

@@ -31,6 +31,8 @@ struct SignalState {
   struct sigaction start[kLastSignal + 1];   // as batrun found them
   struct sigaction batrun[kLastSignal + 1];  // batrun's own, kept during a child
   sigset_t startMask;
+  uint64_t noted;                 // one bit a signal whose start was noted
+  bool startRecorded;             // `start` holds every signal
   bool childSide;                 // the dispositions for a child are installed
   bool swapped[kLastSignal + 1];  // changed by the first call of the pair
 };
@@ -236,27 +238,37 @@ bool ReadSignalClasses(uint64_t& ignored, uint64_t& caught) {
 #endif
 }
 
-// The dispositions and the mask that children start with, recorded before
-// main so that nothing of batrun's own has changed them yet. A program just
-// started catches no signal: each one is ignored or at its default, with no
-// flags and an empty mask, and one read of the kernel's lists tells which.
-// Otherwise every signal is asked.
-bool RecordStartState() {
-  uint64_t ignored = 0, caught = 0;
-  if (ReadSignalClasses(ignored, caught) && caught == 0) {
-    for (int s = 1; s <= kLastSignal; ++s) {
-      signals.start[s] = {};
-      signals.start[s].sa_handler = (ignored & (uint64_t{1} << (s - 1))) != 0 ? SIG_IGN : SIG_DFL;
-    }
-  } else {
-    for (int s = 1; s <= kLastSignal; ++s)
-      if (Exchangeable(s)) sigaction(s, nullptr, &signals.start[s]);
-  }
-  sigprocmask(SIG_BLOCK, nullptr, &signals.startMask);
+// The mask that children start with, recorded before main so that nothing
+// of batrun's own has changed it yet. SIGPIPE is blocked in the same call:
+// batrun's writes fail with EPIPE instead (see host_files.cpp).
+bool RecordStartMask() {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipeSignal, &signals.startMask);
   return true;
 }
 
-[[maybe_unused]] const bool startRecorded = RecordStartState();
+[[maybe_unused]] const bool startMaskRecorded = RecordStartMask();
+
+// The dispositions that children start with, recorded at the first launch
+// from the kernel's lists that the exchange reads anyway. Those that batrun
+// installed itself by then were noted as they were found (NoteStartAction);
+// any other caught signal means the lists cannot tell, and every signal not
+// noted is asked.
+void RecordStartDispositions(bool known, uint64_t ignored, uint64_t caught) {
+  uint64_t unnoted = caught & ~signals.noted;
+  for (int s = 1; s <= kLastSignal; ++s) {
+    if (!Exchangeable(s) || (signals.noted & (uint64_t{1} << (s - 1))) != 0) continue;
+    if (known && unnoted == 0) {
+      signals.start[s] = {};
+      signals.start[s].sa_handler = (ignored & (uint64_t{1} << (s - 1))) != 0 ? SIG_IGN : SIG_DFL;
+    } else {
+      sigaction(s, nullptr, &signals.start[s]);
+    }
+  }
+  signals.startRecorded = true;
+}
 
 }  // namespace
 
@@ -271,6 +283,11 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = ChildEnvironment(memory, environmentSegment);
 
+  if (!signals.startRecorded) {
+    uint64_t ignored = 0, caught = 0;
+    bool known = ReadSignalClasses(ignored, caught);
+    RecordStartDispositions(known, ignored, caught);
+  }
   ChildStart start{path.c_str(), argv.data(), envp.data(), 0};
   pid_t pid = StartChild(start);
   uint16_t error = kDosOk;
@@ -299,6 +316,7 @@ FarAddress HostPlatform::GetInterruptVector(uint8_t number) {
 void HostPlatform::ExchangeVectors() {
   uint64_t ignored = 0, caught = 0;
   bool known = !signals.childSide && ReadSignalClasses(ignored, caught);
+  if (!signals.startRecorded) RecordStartDispositions(known, ignored, caught);
   for (int s = 1; s <= kLastSignal; ++s) {
     if (!Exchangeable(s)) continue;
     struct sigaction waiting = WaitingAction(s);
@@ -317,6 +335,12 @@ void HostPlatform::ExchangeVectors() {
   signals.childSide = !signals.childSide;
   // The terminal as batrun found it for the child, the run's mode afterwards.
   ExchangeConsole();
+}
+
+void NoteStartAction(int signal, const struct sigaction& found) {
+  if (signal < 1 || signal > kLastSignal || signals.startRecorded) return;
+  signals.start[signal] = found;
+  signals.noted |= uint64_t{1} << (signal - 1);
 }
 
 // The host has no resident interpreter: its 2Eh vector points at an IRET,

@@ -81,8 +81,11 @@ TEST(HostExecute, ChildrenGetTheStartDispositionsAndBatrunKeepsItsOwn) {
   }, ignored{}, previousTerm, previousPipe, seen;
   handled.sa_handler = Handler;
   ignored.sa_handler = SIG_IGN;
+  // Installed as batrun installs its own: the start noted first.
   sigaction(SIGTERM, &handled, &previousTerm);  // caught by batrun
+  NoteStartAction(SIGTERM, previousTerm);
   sigaction(SIGPIPE, &ignored, &previousPipe);  // ignored by batrun, not at its start
+  NoteStartAction(SIGPIPE, previousPipe);
   struct Case {
     const char* command;
     uint16_t word;
