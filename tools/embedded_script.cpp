@@ -150,7 +150,7 @@ EmbeddedScript FindEmbeddedScript(const std::string& path, std::vector<uint8_t>&
     if (fd >= 0) close(fd);
     return EmbeddedScript::Unreadable;
   }
-  FileReader read = [fd](uint64_t offset, uint64_t length, uint8_t* out) {
+  auto readAt = [fd](uint64_t offset, uint64_t length, uint8_t* out) {
     while (length > 0) {
       ssize_t n = pread(fd, out, length, static_cast<off_t>(offset));
       if (n < 0 && errno == EINTR) continue;
@@ -161,8 +161,26 @@ EmbeddedScript FindEmbeddedScript(const std::string& path, std::vector<uint8_t>&
     }
     return true;
   };
-  EmbeddedScript result =
-      ParseEmbeddedScript(read, static_cast<uint64_t>(info.st_size), image, options);
+  // The file's end is read in one piece on the first read: it holds the
+  // trailer and, for most scripts, the script as well.
+  constexpr uint64_t kTailBytes = 4096;
+  uint64_t size = static_cast<uint64_t>(info.st_size);
+  uint64_t tailStart = size > kTailBytes ? size - kTailBytes : 0;
+  std::vector<uint8_t> tail;
+  bool tailAsked = false;
+  FileReader read = [&](uint64_t offset, uint64_t length, uint8_t* out) {
+    if (!tailAsked) {
+      tailAsked = true;
+      tail.resize(size - tailStart);
+      if (!readAt(tailStart, tail.size(), tail.data())) tail.clear();
+    }
+    if (!tail.empty() && offset >= tailStart && length <= tail.size() - (offset - tailStart)) {
+      std::copy_n(tail.begin() + static_cast<long>(offset - tailStart), length, out);
+      return true;
+    }
+    return readAt(offset, length, out);
+  };
+  EmbeddedScript result = ParseEmbeddedScript(read, size, image, options);
   close(fd);
   return result;
 }
