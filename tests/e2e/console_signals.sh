@@ -3,7 +3,7 @@
 # settings back first and then ends it by that signal; Ctrl-Z under a
 # wrapper shell (whose job the shell takes back at once) stops and resumes
 # the program every time.
-source "$(dirname "$0")/console_tmux.bash"
+source "$(dirname "$0")/lib/tmux.bash" "$1"
 assemble wait_key <<'BSA'
     Pause "waiting"
     Echo "resumed"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/batrun_process.h"
 #include "tests/support/image_bytes.h"
 #include "tests/support/run_program.h"
 
@@ -44,14 +45,6 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string TempDirectory(const char* name) {
-  std::string dir = testing::TempDir() + "/" + name + "." + std::to_string(getpid());
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
-  std::filesystem::create_directories(dir);
-  return dir;
 }
 
 }  // namespace
@@ -107,7 +100,8 @@ TEST(EnvironmentExport, HostileValuesNeverRunWhenSourced) {
   entries.push_back("UNSETME_NOT=1");
   std::string statements = Statements({"GONE=1"}, entries);
 
-  std::string dir = TempDirectory("export_hostile");
+  TempDirectory temp;
+  const std::string& dir = temp.work;
   WriteFile(dir + "/env.sh", statements);
   // Each shell prints every value, NUL-separated, after sourcing the file.
   std::string print = "printf '%s\\0'";
@@ -128,7 +122,8 @@ TEST(EnvironmentExport, HostileValuesNeverRunWhenSourced) {
 }
 
 TEST(EnvironmentExport, AppendsWholeOrNotAtAll) {
-  std::string dir = TempDirectory("export_append");
+  TempDirectory temp;
+  const std::string& dir = temp.work;
   std::string path = dir + "/env";
   std::string error;
   ASSERT_TRUE(AppendEnvironmentExport(path, "export A='1'\n", error)) << error;
@@ -147,7 +142,8 @@ TEST(EnvironmentExport, AppendsWholeOrNotAtAll) {
 // An existing file is built on only when it is this user's regular file that
 // no one else may write; otherwise nothing is written and the error says why.
 TEST(EnvironmentExport, RefusesAFileThatIsNotSafelyOurs) {
-  std::string dir = TempDirectory("export_owner");
+  TempDirectory temp;
+  const std::string& dir = temp.work;
   std::string path = dir + "/env";
   struct Case {
     const char* what;
@@ -212,7 +208,8 @@ TEST(EnvironmentExport, WrittenOnEveryWayTheProgramEnds) {
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
-    std::string dir = TempDirectory("export_end");
+    TempDirectory temp;
+    const std::string& dir = temp.work;
     ImageBytes image;
     image.Byte(0x0E).Text("NEW=it's $(set)").Byte(0x0E).Text("GONE=");
     uint16_t tailStart = image.Here();
@@ -227,7 +224,8 @@ TEST(EnvironmentExport, WrittenOnEveryWayTheProgramEnds) {
 }
 
 TEST(EnvironmentExport, NothingWrittenWithoutChangesOrWithoutTheVariable) {
-  std::string dir = TempDirectory("export_none");
+  TempDirectory temp;
+  const std::string& dir = temp.work;
   EXPECT_EQ(RunExporting(ImageBytes().Byte(0x0E).Text("KEEP=1").End().bytes, dir), 0);
   EXPECT_NE(access((dir + "/env").c_str(), F_OK), 0);
   // A file that cannot be written is reported; the exit code stays the script's.
@@ -239,7 +237,8 @@ TEST(EnvironmentExport, NothingWrittenWithoutChangesOrWithoutTheVariable) {
 // A host variable too big for the block is still the children's; removing
 // it removes it there too, and the shell gets its unset.
 TEST(EnvironmentExport, RemovingAVariableThatDidNotFitRemovesItEverywhere) {
-  std::string dir = TempDirectory("export_overflow");
+  TempDirectory temp;
+  const std::string& dir = temp.work;
   ImageBytes image;
   image.Byte(0x0E).Text("BIG1=");
   image.Byte(0x7F).Text("echo ${#BIG1} ${#BIG2} >child");
@@ -255,7 +254,8 @@ TEST(EnvironmentExport, RemovingAVariableThatDidNotFitRemovesItEverywhere) {
 
 // Each call writes only what changed since the last one that was written.
 TEST(EnvironmentExport, ACallRebasesOnWhatItWrote) {
-  std::string dir = TempDirectory("export_rebase");
+  TempDirectory temp;
+  const std::string& dir = temp.work;
   setenv("BATRUN_ENV_FILE", (dir + "/env").c_str(), 1);
   DosMemory memory;
   BuildDosMemory(memory, {"A=1"}, 100, "/p");
@@ -278,7 +278,8 @@ TEST(EnvironmentExport, ACallRebasesOnWhatItWrote) {
 // A batrun program started by a script appends its changes after those the
 // script made before starting it, so the shell ends with the latest value.
 TEST(EnvironmentExport, ChildProgramsAppendInOrder) {
-  std::string dir = TempDirectory("export_child");
+  TempDirectory temp;
+  const std::string& dir = temp.work;
   WriteFile(dir + "/child.bsa", "Set \"X=2\"\nEnd\n");
   WriteFile(dir + "/parent.bsa", "Set \"X=1\"\nSet \"Y=parent\"\nRun \"./child\"\nEnd\n");
   ASSERT_EQ(RunShell("cd '" + dir + "' && " + BATRUN_BINARY + " pack child.bsa -o child"), 0);
@@ -291,7 +292,8 @@ TEST(EnvironmentExport, ChildProgramsAppendInOrder) {
 
 // Programs that end together each add their lines; none is lost.
 TEST(EnvironmentExport, ProgramsEndingTogetherKeepEveryLine) {
-  std::string dir = TempDirectory("export_together");
+  TempDirectory temp;
+  const std::string& dir = temp.work;
   std::vector<uint8_t> image = ImageBytes().Byte(0x0E).Text("V%1=x").End().bytes;
   WriteFile(dir + "/set.img", std::string(image.begin(), image.end()));
   EXPECT_EQ(

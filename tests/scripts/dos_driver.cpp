@@ -366,6 +366,7 @@ int Main(int argc, char** argv) {
     fs::copy_file(fixtures / f, drive / "B" / f, error);
     if (error) {
       std::printf("missing DOS fixture %s in %s\n", f, fixtures.c_str());
+      fs::remove_all(root, error);
       return 1;
     }
   }
@@ -382,13 +383,14 @@ int Main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "P%03zu.EXE", i);
     s.exe = std::string("C:\\B\\") + name;
     s.hostExe = drive / "B" / name;
-    std::string command = "'" + batrun + "' pack --target dos '" + fs::absolute(s.path).string() +
-                          "' -o '" + s.hostExe.string() + "' >'" + (root / "pack.log").string() +
-                          "' 2>&1";
-    if (std::system(command.c_str()) != 0) {
-      std::string log;
-      ReadFile(root / "pack.log", log);
-      std::printf("cannot pack %s for DOS:\n%s", s.path.c_str(), log.c_str());
+    ProgramResult packed = RunProgram({batrun, "pack", "--target", "dos",
+                                       fs::absolute(s.path).string(), "-o", s.hostExe.string()},
+                                      CurrentEnvironment());
+    if (packed.exitCode != 0) {
+      std::printf("cannot pack %s for DOS:\n%s%s", s.path.c_str(), packed.out.c_str(),
+                  packed.err.c_str());
+      std::error_code ignored;
+      fs::remove_all(root, ignored);
       return 1;
     }
   }
