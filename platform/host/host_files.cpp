@@ -58,8 +58,8 @@ bool OpenDevice(ByteView path, std::map<uint16_t, int>& handles, DosResult& resu
 
 // A write to a pipe whose reader has gone fails with EPIPE instead of ending
 // the program: a failed write only loses its text. The signal is blocked
-// from the start (children start with the mask batrun found, see
-// host_programs.cpp), and one that a failed write left pending is taken.
+// from the first write on (children start with the mask of batrun's start,
+// see host_programs.cpp), and one that a failed write left pending is taken.
 sigset_t PipeSignal() {
   sigset_t pipeSignal;
   sigemptyset(&pipeSignal);
@@ -67,7 +67,14 @@ sigset_t PipeSignal() {
   return pipeSignal;
 }
 
+bool BlockPipeSignal() {
+  sigset_t pipeSignal = PipeSignal();
+  return BlockSignalsKeepingStartMask(&pipeSignal);
+}
+
 ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
+  static const bool blocked = BlockPipeSignal();
+  (void)blocked;
   ssize_t n = write(fd, bytes, count);
   if (n < 0 && errno == EPIPE) {
     int error = errno;

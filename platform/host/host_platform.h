@@ -136,6 +136,10 @@ struct HostPlatform : DosPlatform {
 // own, for the children's start (host_programs.cpp).
 void NoteStartAction(int signal, const struct sigaction& found);
 
+// Blocks the signals of `block` (none when null), recording on the first call
+// the mask that children start with (host_programs.cpp).
+bool BlockSignalsKeepingStartMask(const sigset_t* block);
+
 // Set by the signal handlers: a Ctrl-C (SIGINT) that arrived outside a key
 // read, acted on at the next instruction boundary or wait.
 extern volatile int HostBreakPending;

@@ -31,8 +31,9 @@ struct SignalState {
   struct sigaction start[kLastSignal + 1];   // as batrun found them
   struct sigaction batrun[kLastSignal + 1];  // batrun's own, kept during a child
   sigset_t startMask;
-  uint64_t noted;                 // one bit a signal whose start was noted
-  bool startRecorded;             // `start` holds every signal
+  uint64_t noted;      // one bit a signal whose start was noted
+  bool startRecorded;  // `start` holds every signal
+  bool startMaskRecorded;
   bool childSide;                 // the dispositions for a child are installed
   bool swapped[kLastSignal + 1];  // changed by the first call of the pair
 };
@@ -238,19 +239,6 @@ bool ReadSignalClasses(uint64_t& ignored, uint64_t& caught) {
 #endif
 }
 
-// The mask that children start with, recorded before main so that nothing
-// of batrun's own has changed it yet. SIGPIPE is blocked in the same call:
-// batrun's writes fail with EPIPE instead (see host_files.cpp).
-bool RecordStartMask() {
-  sigset_t pipeSignal;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &pipeSignal, &signals.startMask);
-  return true;
-}
-
-[[maybe_unused]] const bool startMaskRecorded = RecordStartMask();
-
 // The dispositions that children start with, recorded at the first launch
 // from the kernel's lists that the exchange reads anyway. Those that batrun
 // installed itself by then were noted as they were found (NoteStartAction);
@@ -283,6 +271,7 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = ChildEnvironment(memory, environmentSegment);
 
+  BlockSignalsKeepingStartMask(nullptr);
   if (!signals.startRecorded) {
     uint64_t ignored = 0, caught = 0;
     bool known = ReadSignalClasses(ignored, caught);
@@ -335,6 +324,16 @@ void HostPlatform::ExchangeVectors() {
   signals.childSide = !signals.childSide;
   // The terminal as batrun found it for the child, the run's mode afterwards.
   ExchangeConsole();
+}
+
+// Only batrun's own blocks change the mask, and each of them either ends
+// with the mask put back or comes here, so the first call still sees the
+// mask of the start.
+bool BlockSignalsKeepingStartMask(const sigset_t* block) {
+  if (signals.startMaskRecorded)
+    return block == nullptr || sigprocmask(SIG_BLOCK, block, nullptr) == 0;
+  signals.startMaskRecorded = true;
+  return sigprocmask(SIG_BLOCK, block, &signals.startMask) == 0;
 }
 
 void NoteStartAction(int signal, const struct sigaction& found) {

@@ -95,7 +95,8 @@ TEST(HostExecute, ChildrenGetTheStartDispositionsAndBatrunKeepsItsOwn) {
   sigset_t usr1, previousMask;
   sigemptyset(&usr1);
   sigaddset(&usr1, SIGUSR1);
-  sigprocmask(SIG_BLOCK, &usr1, &previousMask);
+  sigprocmask(SIG_BLOCK, nullptr, &previousMask);
+  BlockSignalsKeepingStartMask(&usr1);  // blocked as batrun blocks its own
   const Case cases[] = {
       {"/C kill -TERM $$", 0x020F}, {"/C kill -PIPE $$", 0x020D}, {"/C kill -USR1 $$", 0x020A}};
   for (const Case& c : cases) {
