@@ -34,6 +34,11 @@ struct SignalState {
   uint64_t noted;      // one bit a signal whose start was noted
   bool startRecorded;  // `start` holds every signal
   bool startMaskRecorded;
+  // The kernel's lists as batrun's own dispositions left them: only batrun's
+  // installs change them (NoteStartAction comes first), so one read serves
+  // every launch until the next install.
+  bool classesKnown;
+  uint64_t ignoredClass, caughtClass;
   bool childSide;                 // the dispositions for a child are installed
   bool swapped[kLastSignal + 1];  // changed by the first call of the pair
 };
@@ -303,8 +308,10 @@ FarAddress HostPlatform::GetInterruptVector(uint8_t number) {
 // back those that differ. A signal that batrun leaves at its default or
 // ignores, as the child's set has it too, is not touched.
 void HostPlatform::ExchangeVectors() {
-  uint64_t ignored = 0, caught = 0;
-  bool known = !signals.childSide && ReadSignalClasses(ignored, caught);
+  if (!signals.childSide && !signals.classesKnown)
+    signals.classesKnown = ReadSignalClasses(signals.ignoredClass, signals.caughtClass);
+  bool known = !signals.childSide && signals.classesKnown;
+  uint64_t ignored = known ? signals.ignoredClass : 0, caught = known ? signals.caughtClass : 0;
   if (!signals.startRecorded) RecordStartDispositions(known, ignored, caught);
   for (int s = 1; s <= kLastSignal; ++s) {
     if (!Exchangeable(s)) continue;
@@ -317,8 +324,10 @@ void HostPlatform::ExchangeVectors() {
     uint64_t bit = uint64_t{1} << (s - 1);
     bool alike =
         (ignored & bit) != 0 ? waiting.sa_handler == SIG_IGN : waiting.sa_handler == SIG_DFL;
-    // SIGCHLD's flags change how children are reaped: always set it.
-    signals.swapped[s] = !known || (caught & bit) != 0 || !alike || s == SIGCHLD;
+    // SIGCHLD's flags change how children are reaped, and the lists do not
+    // show them; but batrun never sets SIGCHLD, and a program starts with
+    // every signal's flags cleared, so one at its default needs nothing.
+    signals.swapped[s] = !known || (caught & bit) != 0 || !alike;
     if (signals.swapped[s]) sigaction(s, &waiting, &signals.batrun[s]);
   }
   signals.childSide = !signals.childSide;
@@ -337,6 +346,7 @@ bool BlockSignalsKeepingStartMask(const sigset_t* block) {
 }
 
 void NoteStartAction(int signal, const struct sigaction& found) {
+  signals.classesKnown = false;
   if (signal < 1 || signal > kLastSignal || signals.startRecorded) return;
   signals.start[signal] = found;
   signals.noted |= uint64_t{1} << (signal - 1);
