@@ -11,8 +11,6 @@ namespace {
 // is for an If exist inside the deepest.
 constexpr uint8_t kDtaCount = 7;
 constexpr uint8_t kDtaBytes = 43;
-constexpr uint8_t kDtaAttribute = 0x15;
-constexpr uint8_t kDtaSize = 0x1A;
 constexpr uint8_t kDtaName = 0x1E;
 
 uint8_t dtaPool[kDtaCount][kDtaBytes];
@@ -32,10 +30,6 @@ void UseDta(uint8_t index) {
 // The found entry into the core's search state.
 void TakeFound(uint8_t index, FindState& state) {
   const uint8_t* dta = dtaPool[index];
-  state.attribute = dta[kDtaAttribute];
-  state.size = static_cast<uint32_t>(dta[kDtaSize] | (dta[kDtaSize + 1] << 8) |
-                                     (static_cast<uint32_t>(dta[kDtaSize + 2]) << 16) |
-                                     (static_cast<uint32_t>(dta[kDtaSize + 3]) << 24));
   uint8_t length = 0;
   while (length < 13 && dta[kDtaName + length] != 0) ++length;
   state.name.Assign(dta + kDtaName, length);
