@@ -21,6 +21,16 @@ DosResult Result(const DosRegisters& r, uint16_t value) {
   return DosResult{value, 0};
 }
 
+// A read (3Fh) or write (40h) of COUNT bytes at BYTES through a handle.
+DosResult Transfer(uint16_t function, uint16_t handle, const void* bytes, uint16_t count) {
+  DosRegisters r = DataRegisters();
+  r.bx = handle;
+  r.cx = count;
+  r.dx = NearOffset(bytes);
+  r = Int21(function, r);
+  return Result(r, r.ax);
+}
+
 void UseDta(uint8_t index) {
   DosRegisters r = DataRegisters();
   r.dx = NearOffset(dtaPool[index]);
@@ -63,21 +73,11 @@ DosResult DosMachine::OpenFile(ByteView path, OpenAccess access) {
 }
 
 DosResult DosMachine::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
-  DosRegisters r = DataRegisters();
-  r.bx = handle;
-  r.cx = count;
-  r.dx = NearOffset(buffer);
-  r = Int21(0x3F00, r);
-  return Result(r, r.ax);
+  return Transfer(0x3F00, handle, buffer, count);
 }
 
 DosResult DosMachine::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) {
-  DosRegisters r = DataRegisters();
-  r.bx = handle;
-  r.cx = count;
-  r.dx = NearOffset(bytes);
-  r = Int21(0x4000, r);
-  return Result(r, r.ax);
+  return Transfer(0x4000, handle, bytes, count);
 }
 
 DosResult DosMachine::SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
