@@ -45,10 +45,9 @@ HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
   tracing = trace != nullptr && *trace != '\0' && std::strcmp(trace, "0") != 0;
   // The platform is made near the bottom of the stack, before the script runs.
   stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-    entries.emplace_back(*entry);
-  BuildDosMemory(memory, entries, EnvironmentRoomSetting(std::getenv("BATRUN_ENV_ROOM")),
+  const char* exportFile = std::getenv("BATRUN_ENV_FILE");
+  memory.keepMasterAtStart = exportFile != nullptr && *exportFile != '\0';
+  BuildDosMemory(memory, environ, EnvironmentRoomSetting(std::getenv("BATRUN_ENV_ROOM")),
                  programPath);
   handles[kStandardInput] = 0;
   handles[kStandardOutput] = 1;
