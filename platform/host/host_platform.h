@@ -77,8 +77,14 @@ struct HostPlatform : DosPlatform {
   // host_console.cpp (video, time), keyboard_input.cpp (keys, waits)
   DosDate GetDate() override;
   DosTime GetTime() override;
-  uint8_t ScreenColumns() override { return screen.columns; }
-  uint8_t ScreenRows() override { return screen.rows; }
+  uint8_t ScreenColumns() override {
+    EnsureConsole();
+    return screen.columns;
+  }
+  uint8_t ScreenRows() override {
+    EnsureConsole();
+    return screen.rows;
+  }
   void SetCursorPosition(uint8_t column, uint8_t row) override;
   void GetCursorPosition(uint8_t* column, uint8_t* row) override;
   bool ReadAttributeAtCursor(uint8_t* attribute) override;
@@ -93,6 +99,13 @@ struct HostPlatform : DosPlatform {
 
   // Everything the process must put right before it ends, on every way out.
   void Shutdown();
+
+  // The console back end (the terminal, its modes and signal handlers, the
+  // screen's size, the key source) starts at the first console operation:
+  // each of them calls this first.
+  void EnsureConsole() {
+    if (!consoleStarted) StartConsole();
+  }
 
   // console_back_end.cpp. Around a child program: the terminal back to the
   // settings it had at start, then to the run's (the cursor is read back
@@ -125,8 +138,15 @@ struct HostPlatform : DosPlatform {
 
  private:
   void InitialiseConsoleBackEnd();  // console_back_end.cpp
+  void StartConsole();              // console_back_end.cpp
   void ShutdownConsoleBackEnd();    // console_back_end.cpp
+  // Standard output is a character device (a terminal among them); asked
+  // once, as it stays the same file for the whole run (host_files.cpp).
+  bool StandardOutputIsCharacterDevice();
   bool shutDown = false;
+  bool consoleStarted = false;
+  int standardOutputStat = -1;  // -1 not asked yet, else fstat's errno (0: it answered)
+  bool standardOutputCharacter = false;
   // The open flags of file descriptor 1, asked on the first read of it: a
   // write-only standard output is never read (every reattach would try).
   int standardOutputFlags = -1;
