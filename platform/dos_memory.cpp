@@ -71,6 +71,11 @@ struct EntryList {
   std::string_view operator[](size_t i) const {
     return strings != nullptr ? std::string_view((*strings)[i]) : std::string_view(pointers[i]);
   }
+  // Without measuring the entry first.
+  bool IsComspec(size_t i) const {
+    return strings != nullptr ? (*strings)[i].compare(0, 8, "COMSPEC=") == 0
+                              : std::strncmp(pointers[i], "COMSPEC=", 8) == 0;
+  }
 };
 
 bool IsComspec(std::string_view entry) {
@@ -123,8 +128,9 @@ void Build(DosMemory& memory, const EntryList& hostEntries, uint16_t room,
   bool hasComspec = false;
   uint32_t used = 0;
   for (size_t i = 0; i < hostEntries.count; ++i) {
+    if (!hostEntries.IsComspec(i)) continue;
+    hasComspec = true;
     std::string_view entry = hostEntries[i];
-    hasComspec = hasComspec || IsComspec(entry);
     if (claims(used, entry)) used += static_cast<uint32_t>(entry.size()) + 1;
   }
   if (!hasComspec) used = sizeof("COMSPEC=/bin/sh");

@@ -246,13 +246,11 @@ void QueryTerminalCursor(HostPlatform& host) {
 // At start only what every script needs: Ctrl-C. The rest waits for the
 // first console operation, unless standard output is the console itself
 // (virtual) or the final screen is asked for.
-void HostPlatform::InitialiseConsoleBackEnd() {
+void HostPlatform::InitialiseConsoleBackEnd(const HostSettings& settings) {
   // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once.
   InstallUnlessIgnored(SIGINT, OnInterrupt, 0);
-  const char* chosen = std::getenv("BATRUN_CONSOLE");
-  const char* screenFile = std::getenv("BATRUN_SCREEN");
-  if ((chosen != nullptr && std::strcmp(chosen, "virtual") == 0) ||
-      (screenFile != nullptr && *screenFile != '\0'))
+  if ((settings.console != nullptr && std::strcmp(settings.console, "virtual") == 0) ||
+      (settings.screenFile != nullptr && *settings.screenFile != '\0'))
     StartConsole();
 }
 

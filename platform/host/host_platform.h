@@ -13,6 +13,7 @@
 #include "platform/dos_memory.h"
 #include "platform/dos_platform.h"
 #include "platform/host/dos_paths.h"
+#include "platform/host/host_settings.h"
 #include "platform/screen_buffer.h"
 
 // The free room a BATRUN_ENV_ROOM value asks for: a whole number of bytes, at
@@ -126,7 +127,8 @@ struct HostPlatform : DosPlatform {
   void EndLineInput(bool switched);
 
   DosMemory memory;
-  ScreenBuffer screen;
+  // Its cells are made when the console starts (EnsureConsole).
+  ScreenBuffer screen{80, 25, 0, 0, {}};
   std::vector<std::string> arguments;
   bool lineFeedLineEnds = false;
   std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
@@ -137,9 +139,9 @@ struct HostPlatform : DosPlatform {
   uintptr_t stackFloor = 0;
 
  private:
-  void InitialiseConsoleBackEnd();  // console_back_end.cpp
-  void StartConsole();              // console_back_end.cpp
-  void ShutdownConsoleBackEnd();    // console_back_end.cpp
+  void InitialiseConsoleBackEnd(const HostSettings& settings);  // console_back_end.cpp
+  void StartConsole();                                          // console_back_end.cpp
+  void ShutdownConsoleBackEnd();                                // console_back_end.cpp
   // Standard output is a character device (a terminal among them); asked
   // once, as it stays the same file for the whole run (host_files.cpp).
   bool StandardOutputIsCharacterDevice();
