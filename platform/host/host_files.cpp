@@ -131,6 +131,9 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
     if (standardOutputFlags != -1 && (standardOutputFlags & O_ACCMODE) == O_WRONLY)
       return DosResult{0, kDosAccessDenied};
   }
+  // Input's lines come from the terminal or share standard input with the
+  // keys: the console decides which.
+  if (handle == kStandardInput) EnsureConsole();
   if (handle == kStandardInput && isatty(it->second)) {
     bool switched = BeginLineInput(it->second);
     ssize_t n = ReadTerminalLine(it->second, buffer, count);
@@ -197,12 +200,25 @@ DosResult HostPlatform::CloseFile(uint16_t handle) {
 DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
-  if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole())
-    return DosResult{kDeviceInfoIsDevice, kDosOk};
+  if (handle == kStandardOutput && it->second == 1) {
+    if (StandardOutputIsConsole()) return DosResult{kDeviceInfoIsDevice, kDosOk};
+    if (standardOutputStat != 0) return DosResult{0, DosErrorOf(standardOutputStat)};
+    return DosResult{static_cast<uint16_t>(standardOutputCharacter ? kDeviceInfoIsDevice : 0),
+                     kDosOk};
+  }
   struct stat info;
   if (fstat(it->second, &info) != 0) return DosResult{0, DosErrorOf(errno)};
   bool device = S_ISCHR(info.st_mode);
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
+}
+
+bool HostPlatform::StandardOutputIsCharacterDevice() {
+  if (standardOutputStat == -1) {
+    struct stat info;
+    standardOutputStat = fstat(1, &info) == 0 ? 0 : errno;
+    standardOutputCharacter = standardOutputStat == 0 && S_ISCHR(info.st_mode);
+  }
+  return standardOutputCharacter;
 }
 
 // The terminal keeps CR LF: only files and pipes get the LF setting.
