@@ -28,15 +28,22 @@ StandardOutputFacts standardOutput;
 // The append steps for an open disk file: an end-of-file mark among its last
 // 128 bytes is cut off with everything after it, then writing goes on at the
 // end. Every failure here only means there is nothing to cut. A read that
-// gets all of the last bytes leaves the position at the end already.
+// gets all of the last bytes leaves the position at the end already. The
+// platform may know the tail from batrun's own last append and spare the
+// read; it is told of every tail found without a mark.
 void PrepareForAppending(uint16_t handle) {
   bool standard = handle == kStandardOutput && standardOutput.known;
   if (standard && standardOutput.unreadable) {
     Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
     return;
   }
+  if (Dos().KnownTailWithoutMark(handle)) return;
   uint32_t size = 0;
-  if (Dos().SeekFile(handle, 0, kSeekEnd, &size).error != kDosOk || size == 0) return;
+  if (Dos().SeekFile(handle, 0, kSeekEnd, &size).error != kDosOk) return;
+  if (size == 0) {
+    Dos().TailCheckedWithoutMark(handle, 0);
+    return;
+  }
   uint8_t tail[128];
   uint16_t length = size < sizeof tail ? static_cast<uint16_t>(size) : sizeof tail;
   uint32_t start = size - length;
@@ -58,6 +65,7 @@ void PrepareForAppending(uint16_t handle) {
     Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
     return;
   }
+  Dos().TailCheckedWithoutMark(handle, size);
 }
 
 // Opens an existing file for reading and writing; never creates one.

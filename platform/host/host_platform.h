@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <map>
@@ -59,6 +60,8 @@ struct HostPlatform : DosPlatform {
   DosResult SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
                      uint32_t* position) override;
   DosResult CloseFile(uint16_t handle) override;
+  bool KnownTailWithoutMark(uint16_t handle) override;
+  void TailCheckedWithoutMark(uint16_t handle, uint32_t size) override;
   DosResult DeviceInformation(uint16_t handle) override;
   DosResult GetFileAttributes(ByteView path) override;
   uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) override;
@@ -117,6 +120,37 @@ struct HostPlatform : DosPlatform {
   std::vector<std::string> arguments;
   bool lineFeedLineEnds = false;
   std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
+  // A file OpenFile opened, as fstat found it then, and while its last 128
+  // bytes are known to hold no end-of-file mark, where the end is.
+  struct OpenedFile {
+    struct stat info;
+    bool tailKnown = false;
+    off_t end = 0;
+    bool positioned = true;  // the descriptor's offset is `end` (else writes go by pwrite)
+    std::string path;        // the host path it was opened by as written, if it was
+  };
+  std::map<uint16_t, OpenedFile> openedFiles;
+  // Files batrun appended to last, as fstat found each after its write, with
+  // no end-of-file mark in their last 128 bytes: one that fstat shows exactly
+  // so again needs no read of its tail. Newest last. The descriptor stays
+  // open for the next append by the same path: a stat of the path shows
+  // whether opening it again would give this file, unchanged.
+  struct KnownTail {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+    struct timespec changed;
+    std::string path;
+    int fd;  // -1 when not kept open
+  };
+  std::vector<KnownTail> knownTails;
+  void ForgetKnownTails();
+  void DropKnownTail(size_t index);
+  bool ReopenKeptFile(const std::string& path, DosResult& result);
+  void LeaveKnownTail(uint16_t handle);
+  DosResult AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes, uint16_t count,
+                             uint16_t handle);
   uint16_t lastReturnCode = 0;
   std::map<uint32_t, DosSearch> searches;  // FindState::handle -> its search
   uint32_t lastSearch = 0;
