@@ -166,8 +166,8 @@ bool HostPlatform::ReopenKeptFile(const std::string& path, DosResult& result) {
     KnownTail& tail = knownTails[i];
     if (tail.fd < 0 || tail.path != path) continue;
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_dev != tail.device || info.st_ino != tail.inode || info.st_size != tail.size ||
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != tail.device ||
+        info.st_ino != tail.inode || info.st_size != tail.size ||
         !SameTime(info.st_mtim, tail.modified) || !SameTime(info.st_ctim, tail.changed)) {
       DropKnownTail(i);
       return false;
@@ -289,9 +289,8 @@ DosResult HostPlatform::AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t
   }
   uint16_t written = 0;
   while (written < count) {
-    ssize_t n = file.positioned
-                    ? WriteWithoutSigpipe(fd, bytes + written, count - written)
-                    : pwrite(fd, bytes + written, count - written, file.end);
+    ssize_t n = file.positioned ? WriteWithoutSigpipe(fd, bytes + written, count - written)
+                                : pwrite(fd, bytes + written, count - written, file.end);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int error = errno;

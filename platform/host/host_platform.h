@@ -26,7 +26,7 @@ struct HostPlatform : DosPlatform {
   // BATRUN_LINE_END says `lf`, or when it is unset and `lineFeedDefault`.
   HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath,
                bool lineFeedDefault = false);
-  ~HostPlatform() override = default;
+  ~HostPlatform() override { ForgetKnownTails(); }
 
   ByteView CommandTail() override { return {}; }
   bool ArgumentsAreSplit() override { return true; }
