@@ -1,5 +1,7 @@
 #include "console/script_output.h"
 
+#include <string.h>
+
 #include "platform/dos_platform.h"
 
 ScriptOutputStream ScriptOutput;
@@ -127,14 +129,18 @@ void WriteScriptText(ByteView text) {
     WriteOut(text.data, text.length);
     return;
   }
+  if (text.length <= sizeof(ScriptOutput.buffer) - ScriptOutput.used) {
+    memcpy(ScriptOutput.buffer + ScriptOutput.used, text.data, text.length);
+    ScriptOutput.used = static_cast<uint8_t>(ScriptOutput.used + text.length);
+    return;
+  }
   uint16_t done = 0;
   while (done < text.length) {
     if (ScriptOutput.used == sizeof(ScriptOutput.buffer)) FlushScriptOutput();
     uint16_t room = static_cast<uint16_t>(sizeof(ScriptOutput.buffer) - ScriptOutput.used);
     uint16_t part = static_cast<uint16_t>(text.length - done);
     if (part > room) part = room;
-    for (uint16_t i = 0; i < part; ++i)
-      ScriptOutput.buffer[ScriptOutput.used + i] = text.data[done + i];
+    memcpy(ScriptOutput.buffer + ScriptOutput.used, text.data + done, part);
     ScriptOutput.used = static_cast<uint8_t>(ScriptOutput.used + part);
     done = static_cast<uint16_t>(done + part);
   }
@@ -158,9 +164,9 @@ void WriteScriptLine(ByteView text) {
 }
 
 void RedirectOutput(CountedString<127>& message) {
-  uint8_t split = 0;
-  while (split < message.length && message.text[split] != '>') ++split;
-  if (split == message.length) return;
+  const void* mark = memchr(message.text, '>', message.length);
+  if (mark == nullptr) return;
+  uint8_t split = static_cast<uint8_t>(static_cast<const uint8_t*>(mark) - message.text);
 
   CountedString<kTargetCapacity> target;
   target.Assign(message.text + split + 1, static_cast<uint8_t>(message.length - split - 1));

@@ -1,4 +1,6 @@
 // DOS file services on file descriptors.
+#include "platform/host/host_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,8 +17,6 @@
 #include "platform/host/host_platform.h"
 #include "platform/host/shared_input.h"
 #include "platform/host/terminal_line_input.h"
-
-namespace {
 
 uint16_t DosErrorOf(int error) {
   switch (error) {
@@ -41,6 +41,8 @@ uint16_t NewHandle(std::map<uint16_t, int>& handles, int fd) {
   handles[handle] = fd;
   return handle;
 }
+
+namespace {
 
 // A DOS device name opens the host file that stands for it, or fails when
 // the host has none; false when the path names no device.
@@ -73,6 +75,8 @@ bool BlockPipeSignal() {
   return BlockSignalsKeepingStartMask(&pipeSignal);
 }
 
+}  // namespace
+
 ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
   static const bool blocked = BlockPipeSignal();
   (void)blocked;
@@ -87,10 +91,6 @@ ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
   return n;
 }
 
-constexpr uint8_t kEndOfFileMark = 0x1A;
-
-}  // namespace
-
 DosResult HostPlatform::CreateFile(ByteView path) {
   DosResult device;
   if (OpenDevice(path, handles, device)) return device;
@@ -104,6 +104,8 @@ DosResult HostPlatform::CreateFile(ByteView path) {
 }
 
 DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
+  DosResult kept;
+  if (access == kOpenReadWrite && ReopenKeptFile(path, kept)) return kept;
   DosResult device;
   if (OpenDevice(path, handles, device)) return device;
   int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
@@ -112,8 +114,6 @@ DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
   std::string hostPath;
   int fd = -1;
   bool asWritten = HostPathAsWritten(path, hostPath);
-  DosResult kept;
-  if (asWritten && access == kOpenReadWrite && ReopenKeptFile(hostPath, kept)) return kept;
   if (asWritten) fd = open(hostPath.c_str(), flags | O_CLOEXEC);
   if (fd < 0 && (!asWritten || errno == ENOENT)) {
     asWritten = false;
@@ -131,94 +131,15 @@ DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
   }
   uint16_t handle = NewHandle(handles, fd);
   if (known) {
-    OpenedFile& opened = openedFiles[handle];
-    opened.info = info;
-    if (asWritten && access == kOpenReadWrite) opened.path = std::move(hostPath);
+    OpenedFile& opened = NewOpenedFile(handle, info);
+    // Only a file opened by its name as written may be kept open for that
+    // name: the name then stands for the path alone.
+    if (asWritten && access == kOpenReadWrite) {
+      opened.name.assign(reinterpret_cast<const char*>(path.data), path.length);
+      opened.path = std::move(hostPath);
+    }
   }
   return DosResult{handle, kDosOk};
-}
-
-namespace {
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The tails kept are those of the last few files appended to.
-constexpr size_t kKnownTailLimit = 8;
-
-}  // namespace
-
-void HostPlatform::DropKnownTail(size_t index) {
-  if (knownTails[index].fd >= 0) close(knownTails[index].fd);
-  knownTails.erase(knownTails.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-void HostPlatform::ForgetKnownTails() {
-  while (!knownTails.empty()) DropKnownTail(knownTails.size() - 1);
-}
-
-// The descriptor kept for `path`, when the path names that same file, just
-// as batrun left it: what opening the path again would give. Otherwise the
-// descriptor is closed and the path opened as usual.
-bool HostPlatform::ReopenKeptFile(const std::string& path, DosResult& result) {
-  for (size_t i = 0; i < knownTails.size(); ++i) {
-    KnownTail& tail = knownTails[i];
-    if (tail.fd < 0 || tail.path != path) continue;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != tail.device ||
-        info.st_ino != tail.inode || info.st_size != tail.size ||
-        !SameTime(info.st_mtim, tail.modified) || !SameTime(info.st_ctim, tail.changed)) {
-      DropKnownTail(i);
-      return false;
-    }
-    uint16_t handle = NewHandle(handles, tail.fd);
-    tail.fd = -1;  // the handle owns it now
-    OpenedFile& opened = openedFiles[handle];
-    opened.info = info;
-    opened.path = path;
-    result = DosResult{handle, kDosOk};
-    return true;
-  }
-  return false;
-}
-
-bool HostPlatform::KnownTailWithoutMark(uint16_t handle) {
-  auto opened = openedFiles.find(handle);
-  if (opened == openedFiles.end() || !S_ISREG(opened->second.info.st_mode)) return false;
-  const struct stat& info = opened->second.info;
-  for (auto tail = knownTails.begin(); tail != knownTails.end(); ++tail) {
-    if (tail->device != info.st_dev || tail->inode != info.st_ino) continue;
-    bool same = tail->size == info.st_size && SameTime(tail->modified, info.st_mtim) &&
-                SameTime(tail->changed, info.st_ctim);
-    DropKnownTail(static_cast<size_t>(tail - knownTails.begin()));
-    if (!same) return false;
-    opened->second.tailKnown = true;
-    opened->second.end = info.st_size;
-    opened->second.positioned = false;  // a new descriptor is at 0: writes go by pwrite
-    return true;
-  }
-  return false;
-}
-
-void HostPlatform::TailCheckedWithoutMark(uint16_t handle, uint32_t size) {
-  auto opened = openedFiles.find(handle);
-  if (opened == openedFiles.end() || !S_ISREG(opened->second.info.st_mode)) return;
-  opened->second.tailKnown = true;
-  opened->second.end = size;
-  opened->second.positioned = true;
-}
-
-// Before anything but an append at the known end: the descriptor's offset
-// is put where the appends left it, and the tail is no longer followed.
-void HostPlatform::LeaveKnownTail(uint16_t handle) {
-  auto opened = openedFiles.find(handle);
-  if (opened == openedFiles.end() || !opened->second.tailKnown) return;
-  auto it = handles.find(handle);
-  if (!opened->second.positioned && it != handles.end())
-    lseek(it->second, opened->second.end, SEEK_SET);
-  opened->second.tailKnown = false;
-  opened->second.positioned = true;
 }
 
 DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
@@ -260,9 +181,8 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
     return DosResult{count, kDosOk};
   }
   if (handle > kStandardError) {
-    auto opened = openedFiles.find(handle);
-    if (opened != openedFiles.end() && opened->second.tailKnown)
-      return AppendAtKnownEnd(fd, opened->second, bytes, count, handle);
+    OpenedFile* opened = OpenedFileOf(handle);
+    if (opened != nullptr && opened->tailKnown) return AppendAtKnownEnd(fd, *opened, bytes, count);
   }
   if (count == 0) {
     off_t here = lseek(fd, 0, SEEK_CUR);
@@ -275,30 +195,6 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return DosResult{written, DosErrorOf(errno)};
     written = static_cast<uint16_t>(written + n);
-  }
-  return DosResult{written, kDosOk};
-}
-
-// A write to a file whose tail is known: at its end, and the tail stays
-// known while the bytes bring no end-of-file mark and all of them are written.
-DosResult HostPlatform::AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes,
-                                         uint16_t count, uint16_t handle) {
-  if (count == 0 || std::memchr(bytes, kEndOfFileMark, count) != nullptr) {
-    LeaveKnownTail(handle);
-    return WriteFile(handle, bytes, count);
-  }
-  uint16_t written = 0;
-  while (written < count) {
-    ssize_t n = file.positioned ? WriteWithoutSigpipe(fd, bytes + written, count - written)
-                                : pwrite(fd, bytes + written, count - written, file.end);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = errno;
-      LeaveKnownTail(handle);
-      return DosResult{written, DosErrorOf(error)};
-    }
-    written = static_cast<uint16_t>(written + n);
-    file.end += n;
   }
   return DosResult{written, kDosOk};
 }
@@ -318,24 +214,12 @@ DosResult HostPlatform::SeekFile(uint16_t handle, int32_t offset, SeekOrigin ori
 DosResult HostPlatform::CloseFile(uint16_t handle) {
   auto it = handles.find(handle);
   if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
-  auto opened = openedFiles.find(handle);
-  bool keep = false;
-  if (opened != openedFiles.end()) {
-    // The file as batrun's own appends left it: its tail is known when
-    // nobody else wrote to it meanwhile (its size is where the appends
-    // ended). Opened by its path as written, it stays open for the next.
-    struct stat info;
-    if (opened->second.tailKnown && fstat(it->second, &info) == 0 &&
-        info.st_size == opened->second.end) {
-      if (knownTails.size() >= kKnownTailLimit) DropKnownTail(0);
-      keep = !opened->second.path.empty();
-      knownTails.push_back(KnownTail{info.st_dev, info.st_ino, info.st_size, info.st_mtim,
-                                     info.st_ctim, std::move(opened->second.path),
-                                     keep ? it->second : -1});
-    }
-    openedFiles.erase(opened);
+  bool kept = false;
+  if (OpenedFile* opened = OpenedFileOf(handle)) {
+    kept = RememberTail(*opened, it->second);
+    opened->handle = 0;
   }
-  if (handle > kStandardError && !keep) close(it->second);
+  if (handle > kStandardError && !kept) close(it->second);
   handles.erase(it);
   return DosResult{0, kDosOk};
 }
@@ -346,9 +230,8 @@ DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole())
     return DosResult{kDeviceInfoIsDevice, kDosOk};
   struct stat info;
-  auto opened = openedFiles.find(handle);
-  if (opened != openedFiles.end())
-    info = opened->second.info;  // a file's type stays what it was at open
+  if (const OpenedFile* opened = OpenedFileOf(handle))
+    info = opened->info;  // a file's type stays what it was at open
   else if (fstat(it->second, &info) != 0)
     return DosResult{0, DosErrorOf(errno)};
   bool device = S_ISCHR(info.st_mode);

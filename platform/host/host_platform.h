@@ -120,37 +120,48 @@ struct HostPlatform : DosPlatform {
   std::vector<std::string> arguments;
   bool lineFeedLineEnds = false;
   std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
-  // A file OpenFile opened, as fstat found it then, and while its last 128
-  // bytes are known to hold no end-of-file mark, where the end is.
+  // append_tails.cpp. A file OpenFile opened, as fstat found it then, and
+  // while its last 128 bytes are known to hold no end-of-file mark, where
+  // its end is. Slots, reused; a free one has handle 0.
   struct OpenedFile {
-    struct stat info;
+    uint16_t handle = 0;
+    struct stat info = {};
     bool tailKnown = false;
     off_t end = 0;
     bool positioned = true;  // the descriptor's offset is `end` (else writes go by pwrite)
-    std::string path;        // the host path it was opened by as written, if it was
+    std::string name;        // the DOS name it was opened by as written, if it was
+    std::string path;        // the host path of that name
   };
-  std::map<uint16_t, OpenedFile> openedFiles;
-  // Files batrun appended to last, as fstat found each after its write, with
-  // no end-of-file mark in their last 128 bytes: one that fstat shows exactly
-  // so again needs no read of its tail. Newest last. The descriptor stays
-  // open for the next append by the same path: a stat of the path shows
-  // whether opening it again would give this file, unchanged.
+  std::vector<OpenedFile> openedFiles;
+  // Files batrun appended to last, as fstat found each after its writes,
+  // with no end-of-file mark in their last 128 bytes: one that a stat shows
+  // exactly so again needs no read of its tail. A file opened by its name as
+  // written stays open for the next append by that name, for as long as a
+  // stat of its path shows that opening it again would give this same file,
+  // unchanged. Slots, reused.
   struct KnownTail {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    struct timespec modified;
-    struct timespec changed;
+    bool used = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+    std::string name;
     std::string path;
-    int fd;  // -1 when not kept open
+    int fd = -1;  // kept open, or -1
+    uint32_t age = 0;
   };
   std::vector<KnownTail> knownTails;
+  uint32_t tailAge = 0;
+  OpenedFile* OpenedFileOf(uint16_t handle);
+  OpenedFile& NewOpenedFile(uint16_t handle, const struct stat& info);
+  bool ReopenKeptFile(ByteView name, DosResult& result);
+  // At close: keeps what is known of the file's tail; true when `fd` stays open.
+  bool RememberTail(OpenedFile& file, int fd);
+  void DropKnownTail(KnownTail& tail);
   void ForgetKnownTails();
-  void DropKnownTail(size_t index);
-  bool ReopenKeptFile(const std::string& path, DosResult& result);
   void LeaveKnownTail(uint16_t handle);
-  DosResult AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes, uint16_t count,
-                             uint16_t handle);
+  DosResult AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes, uint16_t count);
   uint16_t lastReturnCode = 0;
   std::map<uint32_t, DosSearch> searches;  // FindState::handle -> its search
   uint32_t lastSearch = 0;
