@@ -125,8 +125,7 @@ void HostPlatform::TailCheckedWithoutMark(uint16_t handle, uint32_t size) {
 void HostPlatform::LeaveKnownTail(uint16_t handle) {
   OpenedFile* opened = OpenedFileOf(handle);
   if (opened == nullptr || !opened->tailKnown) return;
-  auto it = handles.find(handle);
-  if (!opened->positioned && it != handles.end()) lseek(it->second, opened->end, SEEK_SET);
+  if (!opened->positioned && FdOf(handle) >= 0) lseek(FdOf(handle), opened->end, SEEK_SET);
   opened->tailKnown = false;
   opened->positioned = true;
 }

@@ -35,9 +35,10 @@ uint16_t DosErrorOf(int error) {
   }
 }
 
-uint16_t NewHandle(std::map<uint16_t, int>& handles, int fd) {
+uint16_t NewHandle(std::vector<int>& handles, int fd) {
   uint16_t handle = 5;
-  while (handles.count(handle) != 0) ++handle;
+  while (handle < handles.size() && handles[handle] >= 0) ++handle;
+  if (handle >= handles.size()) handles.resize(handle + 1, -1);
   handles[handle] = fd;
   return handle;
 }
@@ -46,7 +47,7 @@ namespace {
 
 // A DOS device name opens the host file that stands for it, or fails when
 // the host has none; false when the path names no device.
-bool OpenDevice(ByteView path, std::map<uint16_t, int>& handles, DosResult& result) {
+bool OpenDevice(ByteView path, std::vector<int>& handles, DosResult& result) {
   std::string device;
   if (!DosDeviceHostPath(path, device)) return false;
   int fd = device.empty() ? -1 : open(device.c_str(), O_RDWR | O_CLOEXEC);
@@ -143,17 +144,17 @@ DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
 }
 
 DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
-  auto it = handles.find(handle);
-  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  int fd = FdOf(handle);
+  if (fd < 0) return DosResult{0, kDosInvalidHandle};
   if (handle > kStandardError) LeaveKnownTail(handle);
-  if (handle == kStandardOutput && it->second == 1) {
+  if (handle == kStandardOutput && fd == 1) {
     if (standardOutputFlags == -1) standardOutputFlags = fcntl(1, F_GETFL);
     if (standardOutputFlags != -1 && (standardOutputFlags & O_ACCMODE) == O_WRONLY)
       return DosResult{0, kDosAccessDenied};
   }
-  if (handle == kStandardInput && isatty(it->second)) {
-    bool switched = BeginLineInput(it->second);
-    ssize_t n = ReadTerminalLine(it->second, buffer, count);
+  if (handle == kStandardInput && isatty(fd)) {
+    bool switched = BeginLineInput(fd);
+    ssize_t n = ReadTerminalLine(fd, buffer, count);
     int error = errno;
     EndLineInput(switched);
     // Ctrl-C while the line is typed ends the program now, before an
@@ -162,20 +163,18 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
     if (n < 0) return DosResult{0, DosErrorOf(error)};
     return DosResult{static_cast<uint16_t>(n), kDosOk};
   }
-  if (handle == kStandardInput && it->second == 0 &&
-      HostConsole.keySource == KeySource::StandardInput)
+  if (handle == kStandardInput && fd == 0 && HostConsole.keySource == KeySource::StandardInput)
     return DosResult{SharedInputLine(buffer, count), kDosOk};
   ssize_t n;
-  do n = read(it->second, buffer, count);
+  do n = read(fd, buffer, count);
   while (n < 0 && errno == EINTR);
   if (n < 0) return DosResult{0, DosErrorOf(errno)};
   return DosResult{static_cast<uint16_t>(n), kDosOk};
 }
 
 DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) {
-  auto it = handles.find(handle);
-  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
-  int fd = it->second;
+  int fd = FdOf(handle);
+  if (fd < 0) return DosResult{0, kDosInvalidHandle};
   if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole()) {
     WriteStandardOutputToConsole(bytes, count);
     return DosResult{count, kDosOk};
@@ -201,38 +200,38 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
 
 DosResult HostPlatform::SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
                                  uint32_t* position) {
-  auto it = handles.find(handle);
-  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  int fd = FdOf(handle);
+  if (fd < 0) return DosResult{0, kDosInvalidHandle};
   if (handle > kStandardError) LeaveKnownTail(handle);
   int whence = origin == kSeekStart ? SEEK_SET : origin == kSeekCurrent ? SEEK_CUR : SEEK_END;
-  off_t at = lseek(it->second, offset, whence);
+  off_t at = lseek(fd, offset, whence);
   if (at < 0) return DosResult{0, DosErrorOf(errno)};
   if (position != nullptr) *position = static_cast<uint32_t>(at);
   return DosResult{0, kDosOk};
 }
 
 DosResult HostPlatform::CloseFile(uint16_t handle) {
-  auto it = handles.find(handle);
-  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  int fd = FdOf(handle);
+  if (fd < 0) return DosResult{0, kDosInvalidHandle};
   bool kept = false;
   if (OpenedFile* opened = OpenedFileOf(handle)) {
-    kept = RememberTail(*opened, it->second);
+    kept = RememberTail(*opened, fd);
     opened->handle = 0;
   }
-  if (handle > kStandardError && !kept) close(it->second);
-  handles.erase(it);
+  if (handle > kStandardError && !kept) close(fd);
+  handles[handle] = -1;
   return DosResult{0, kDosOk};
 }
 
 DosResult HostPlatform::DeviceInformation(uint16_t handle) {
-  auto it = handles.find(handle);
-  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
-  if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole())
+  int fd = FdOf(handle);
+  if (fd < 0) return DosResult{0, kDosInvalidHandle};
+  if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole())
     return DosResult{kDeviceInfoIsDevice, kDosOk};
   struct stat info;
   if (const OpenedFile* opened = OpenedFileOf(handle))
     info = opened->info;  // a file's type stays what it was at open
-  else if (fstat(it->second, &info) != 0)
+  else if (fstat(fd, &info) != 0)
     return DosResult{0, DosErrorOf(errno)};
   bool device = S_ISCHR(info.st_mode);
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
@@ -241,10 +240,10 @@ DosResult HostPlatform::DeviceInformation(uint16_t handle) {
 // The terminal keeps CR LF: only files and pipes get the LF setting.
 bool HostPlatform::LineEndIsLineFeed(uint16_t handle) {
   if (!lineFeedLineEnds) return false;
-  auto it = handles.find(handle);
-  if (it == handles.end()) return false;
-  if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole()) return false;
-  return isatty(it->second) == 0;
+  int fd = FdOf(handle);
+  if (fd < 0) return false;
+  if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole()) return false;
+  return isatty(fd) == 0;
 }
 
 // The read-only bit is not reported: its one caller, the path search, takes

@@ -50,9 +50,6 @@ HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
     entries.emplace_back(*entry);
   BuildDosMemory(memory, entries, EnvironmentRoomSetting(std::getenv("BATRUN_ENV_ROOM")),
                  programPath);
-  handles[kStandardInput] = 0;
-  handles[kStandardOutput] = 1;
-  handles[kStandardError] = 2;
   InitialiseConsoleBackEnd();
 }
 

@@ -119,7 +119,9 @@ struct HostPlatform : DosPlatform {
   ScreenBuffer screen;
   std::vector<std::string> arguments;
   bool lineFeedLineEnds = false;
-  std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
+  // DOS handle -> file descriptor; -1 where the handle is not open.
+  std::vector<int> handles = {0, 1, 2};
+  int FdOf(uint16_t handle) const { return handle < handles.size() ? handles[handle] : -1; }
   // append_tails.cpp. A file OpenFile opened, as fstat found it then, and
   // while its last 128 bytes are known to hold no end-of-file mark, where
   // its end is. Slots, reused; a free one has handle 0.
