@@ -64,11 +64,11 @@ constexpr uint16_t kFoundNameCapacity = 255;
 #endif
 
 // The search state of one find-first/find-next sequence (the DTA of DOS). The
-// core owns it; the platform keeps what it needs behind `handle`.
+// core owns it; the platform keeps what it needs behind `handle`. Of the
+// entry found last the core reads only the name: its size, date and
+// attributes are left in the platform's own records.
 struct FindState {
   uint32_t handle;
-  uint16_t attribute;  // of the entry found last
-  uint32_t size;
   CountedString<kFoundNameCapacity> name;  // of the entry found last, as it stands on disk
 };
 

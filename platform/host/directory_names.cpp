@@ -38,6 +38,9 @@ struct Listing {
 // names a search asks them for.
 unsigned round = 1;
 
+// The changes the script made (NoteDirectoryChange).
+unsigned changesMade = 0;
+
 std::unordered_map<std::string, Listing> listings;
 
 bool Same(const struct timespec& a, const struct timespec& b) {
@@ -70,6 +73,13 @@ bool Answer(const Listing& listing, std::string_view name, std::string& found) {
   return true;
 }
 
+// The same directory, unchanged: a name added, removed or renamed in it
+// changes its times.
+bool SameState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && Same(a.st_mtim, b.st_mtim) &&
+         Same(a.st_ctim, b.st_ctim);
+}
+
 bool Fresh(const Listing& listing, const struct stat& info) {
   return listing.device == info.st_dev && listing.inode == info.st_ino &&
          Same(listing.changed, info.st_mtim) && Same(listing.attribute, info.st_ctim);
@@ -78,6 +88,22 @@ bool Fresh(const Listing& listing, const struct stat& info) {
 bool Settled(const struct stat& info) {
   time_t now = time(nullptr);
   return info.st_mtim.tv_sec + kSettledSeconds < now && info.st_ctim.tv_sec + kSettledSeconds < now;
+}
+
+// Whether a change made from now on is sure to give the directory other
+// times than `info` has. Times with a fraction of a second come from a fine
+// clock (steps of 10 ms at most): 100 ms past them, a later change falls in
+// a later step. Whole seconds may be steps of two seconds (kSettledSeconds).
+bool LaterChangesShow(const struct stat& info) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0) return Settled(info);
+  constexpr int64_t kFineStep = 100'000'000;  // nanoseconds
+  auto Nanoseconds = [](const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  int64_t past = Nanoseconds(now) - kFineStep;
+  return Nanoseconds(info.st_mtim) < past && Nanoseconds(info.st_ctim) < past;
 }
 
 // The stat of a directory: this round's, when its kept listing was found
@@ -160,4 +186,27 @@ NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name,
 
 void StartDirectoryRound() {
   if (++round == 0) ++round;
+}
+
+void NoteDirectoryChange() {
+  ++changesMade;
+  StartDirectoryRound();
+}
+
+void MarkListing(int fd, ListingMark& mark) {
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &mark.checked);
+  mark.changes = changesMade;
+  mark.holds = fstat(fd, &mark.info) == 0 && LaterChangesShow(mark.info);
+}
+
+bool ListingHolds(const std::string& directory, ListingMark& mark) {
+  if (!mark.holds) return false;
+  if (mark.changes != changesMade) return mark.holds = false;
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  if (Same(now, mark.checked)) return true;
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0 || !SameState(info, mark.info)) return mark.holds = false;
+  mark.checked = now;
+  return true;
 }

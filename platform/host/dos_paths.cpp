@@ -322,8 +322,9 @@ bool StartDosSearch(ByteView dosPattern, DosSearch& search) {
   search.directory = directory.empty()
                          ? JoinComponents(CurrentDirectory())
                          : HostPath(ByteView{dosPattern.data, static_cast<uint16_t>(split)});
-  search.names.clear();
+  search.entries.clear();
   search.next = 0;
+  search.listing.holds = false;
   // A name without wildcards matches only itself in some case ("NAME." also
   // matches NAME, and hidden names are never listed): the kept listing
   // answers, as for the path search.
@@ -331,7 +332,7 @@ bool StartDosSearch(ByteView dosPattern, DosSearch& search) {
       name.back() != '.') {
     std::string found;
     switch (LookUpOnlyMatch(search.directory, name, found)) {
-      case NameLookup::Present: search.names.push_back(found); return true;
+      case NameLookup::Present: search.entries.push_back({found, DT_UNKNOWN}); return true;
       case NameLookup::Absent: return true;
       case NameLookup::NotADirectory: return false;
       case NameLookup::Unknown: break;
@@ -339,12 +340,15 @@ bool StartDosSearch(ByteView dosPattern, DosSearch& search) {
   }
   DIR* listing = opendir(search.directory.c_str());
   if (listing == nullptr) return false;
+  MarkListing(dirfd(listing), search.listing);
   while (const dirent* entry = readdir(listing)) {
     std::string_view candidate = entry->d_name;
     if (candidate.empty() || candidate[0] == '.') continue;
-    if (!name.empty() && MatchesDosPattern(name, candidate)) search.names.emplace_back(candidate);
+    if (!name.empty() && MatchesDosPattern(name, candidate))
+      search.entries.push_back({std::string(candidate), entry->d_type});
   }
   closedir(listing);
-  std::sort(search.names.begin(), search.names.end());
+  std::sort(search.entries.begin(), search.entries.end(),
+            [](const DosSearch::Entry& a, const DosSearch::Entry& b) { return a.name < b.name; });
   return true;
 }

@@ -1,6 +1,7 @@
 // DOS file services on file descriptors.
 #include "platform/host/host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,7 +101,7 @@ DosResult HostPlatform::CreateFile(ByteView path) {
   // The file emptied may be one appended to, and rewritten to the size it had
   // within one tick of a coarse clock.
   ForgetKnownTails();
-  StartDirectoryRound();  // the directory may hold a new name
+  NoteDirectoryChange();  // the directory may hold a new name
   return DosResult{NewHandle(handles, fd), kDosOk};
 }
 
@@ -264,20 +265,24 @@ DosResult HostPlatform::GetFileAttributes(ByteView path) {
 namespace {
 
 // Steps the search to its next name that is a regular file now (links
-// followed), and describes it in `state`. Names taken at the start that are
-// gone or no longer files by their turn are passed over.
+// followed), and puts it in `state`. Names taken at the start that are gone
+// or no longer files by their turn are passed over. While the listing holds
+// (the directory unchanged), the type the directory read gave a name is
+// still its type; a link, or a name of unknown type, is stat'ed.
 bool StepToRegularFile(DosSearch& search, FindState& state) {
-  while (search.next < search.names.size()) {
-    const std::string& name = search.names[search.next++];
-    std::string path = search.directory;
-    if (path.back() != '/') path += '/';
-    path += name;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    // The read-only bit is left out: no caller of the search reads it.
-    state.attribute = kAttrArchive;
-    state.size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.st_size);
-    state.name.Assign(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+  while (search.next < search.entries.size()) {
+    const DosSearch::Entry& entry = search.entries[search.next++];
+    bool known = entry.type != DT_UNKNOWN && entry.type != DT_LNK;
+    if (known && ListingHolds(search.directory, search.listing)) {
+      if (entry.type != DT_REG) continue;
+    } else {
+      std::string path = search.directory;
+      if (path.back() != '/') path += '/';
+      path += entry.name;
+      struct stat info;
+      if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    }
+    state.name.Assign(reinterpret_cast<const uint8_t*>(entry.name.data()), entry.name.size());
     return true;
   }
   return false;
@@ -300,13 +305,11 @@ uint16_t HostPlatform::FindFirst(ByteView pattern, uint16_t, FindState& state) {
     for (uint16_t i = 0; i < pattern.length; ++i)
       if (pattern.data[i] == '\\' || pattern.data[i] == '/' || pattern.data[i] == ':')
         start = i + 1;
-    state.attribute = 0;
-    state.size = 0;
     state.name.Assign(pattern.data + start, pattern.length - start);
     return kDosOk;
   }
   if (!StepToRegularFile(search, state)) return kDosNoMoreFiles;
-  if (search.next < search.names.size()) {
+  if (search.next < search.entries.size()) {
     if (++lastSearch == 0) ++lastSearch;
     state.handle = lastSearch;
     searches[lastSearch] = std::move(search);

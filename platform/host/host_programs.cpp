@@ -297,7 +297,7 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
     if (start.error != 0) error = DosErrorOfStart(start.error);
   }
   if (error == kDosOk) lastReturnCode = ExitCodeWord(status);
-  StartDirectoryRound();  // the program may have changed any directory
+  NoteDirectoryChange();  // the program may have changed any directory
   return error;
 }
 
