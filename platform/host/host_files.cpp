@@ -153,6 +153,9 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
     if (standardOutputFlags != -1 && (standardOutputFlags & O_ACCMODE) == O_WRONLY)
       return DosResult{0, kDosAccessDenied};
   }
+  // Input's lines come from the terminal or share standard input with the
+  // keys: the console decides which.
+  if (handle == kStandardInput) EnsureConsole();
   if (handle == kStandardInput && isatty(fd)) {
     bool switched = BeginLineInput(fd);
     ssize_t n = ReadTerminalLine(fd, buffer, count);
@@ -227,8 +230,12 @@ DosResult HostPlatform::CloseFile(uint16_t handle) {
 DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
-  if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole())
-    return DosResult{kDeviceInfoIsDevice, kDosOk};
+  if (handle == kStandardOutput && fd == 1) {
+    if (StandardOutputIsConsole()) return DosResult{kDeviceInfoIsDevice, kDosOk};
+    if (standardOutputStat != 0) return DosResult{0, DosErrorOf(standardOutputStat)};
+    return DosResult{static_cast<uint16_t>(standardOutputCharacter ? kDeviceInfoIsDevice : 0),
+                     kDosOk};
+  }
   struct stat info;
   if (const OpenedFile* opened = OpenedFileOf(handle))
     info = opened->info;  // a file's type stays what it was at open
@@ -236,6 +243,15 @@ DosResult HostPlatform::DeviceInformation(uint16_t handle) {
     return DosResult{0, DosErrorOf(errno)};
   bool device = S_ISCHR(info.st_mode);
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
+}
+
+bool HostPlatform::StandardOutputIsCharacterDevice() {
+  if (standardOutputStat == -1) {
+    struct stat info;
+    standardOutputStat = fstat(1, &info) == 0 ? 0 : errno;
+    standardOutputCharacter = standardOutputStat == 0 && S_ISCHR(info.st_mode);
+  }
+  return standardOutputCharacter;
 }
 
 // The terminal keeps CR LF: only files and pipes get the LF setting.

@@ -14,6 +14,7 @@
 #include "platform/dos_memory.h"
 #include "platform/dos_platform.h"
 #include "platform/host/dos_paths.h"
+#include "platform/host/host_settings.h"
 #include "platform/screen_buffer.h"
 
 // The free room a BATRUN_ENV_ROOM value asks for: a whole number of bytes, at
@@ -80,8 +81,14 @@ struct HostPlatform : DosPlatform {
   // host_console.cpp (video, time), keyboard_input.cpp (keys, waits)
   DosDate GetDate() override;
   DosTime GetTime() override;
-  uint8_t ScreenColumns() override { return screen.columns; }
-  uint8_t ScreenRows() override { return screen.rows; }
+  uint8_t ScreenColumns() override {
+    EnsureConsole();
+    return screen.columns;
+  }
+  uint8_t ScreenRows() override {
+    EnsureConsole();
+    return screen.rows;
+  }
   void SetCursorPosition(uint8_t column, uint8_t row) override;
   void GetCursorPosition(uint8_t* column, uint8_t* row) override;
   bool ReadAttributeAtCursor(uint8_t* attribute) override;
@@ -96,6 +103,13 @@ struct HostPlatform : DosPlatform {
 
   // Everything the process must put right before it ends, on every way out.
   void Shutdown();
+
+  // The console back end (the terminal, its modes and signal handlers, the
+  // screen's size, the key source) starts at the first console operation:
+  // each of them calls this first.
+  void EnsureConsole() {
+    if (!consoleStarted) StartConsole();
+  }
 
   // console_back_end.cpp. Around a child program: the terminal back to the
   // settings it had at start, then to the run's (the cursor is read back
@@ -116,7 +130,8 @@ struct HostPlatform : DosPlatform {
   void EndLineInput(bool switched);
 
   DosMemory memory;
-  ScreenBuffer screen;
+  // Its cells are made when the console starts (EnsureConsole).
+  ScreenBuffer screen{80, 25, 0, 0, {}};
   std::vector<std::string> arguments;
   bool lineFeedLineEnds = false;
   // DOS handle -> file descriptor; -1 where the handle is not open.
@@ -171,9 +186,16 @@ struct HostPlatform : DosPlatform {
   uintptr_t stackFloor = 0;
 
  private:
-  void InitialiseConsoleBackEnd();  // console_back_end.cpp
-  void ShutdownConsoleBackEnd();    // console_back_end.cpp
+  void InitialiseConsoleBackEnd(const HostSettings& settings);  // console_back_end.cpp
+  void StartConsole();                                          // console_back_end.cpp
+  void ShutdownConsoleBackEnd();                                // console_back_end.cpp
+  // Standard output is a character device (a terminal among them); asked
+  // once, as it stays the same file for the whole run (host_files.cpp).
+  bool StandardOutputIsCharacterDevice();
   bool shutDown = false;
+  bool consoleStarted = false;
+  int standardOutputStat = -1;  // -1 not asked yet, else fstat's errno (0: it answered)
+  bool standardOutputCharacter = false;
   // The open flags of file descriptor 1, asked on the first read of it: a
   // write-only standard output is never read (every reattach would try).
   int standardOutputFlags = -1;
