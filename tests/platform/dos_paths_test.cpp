@@ -66,6 +66,9 @@ TEST(MatchesDosPattern, DosWildcardsOnLongNames) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  // Longer than any host name: the same rules.
+  EXPECT_TRUE(MatchesDosPattern("a*b?.txt", std::string(300, 'a') + "bc.txt"));
+  EXPECT_FALSE(MatchesDosPattern("a*b?.txt", std::string(300, 'a') + "bcd.txt"));
 }
 
 // Runs in a temporary directory and restores the current directory and the
