@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ForFiles over 100,000 files against dash's `for f in dir/*`, both with an
-# empty body, in each environment. Usage: bench/for_files.sh [BATRUN]
+# empty body and both writing the last path with a CR LF, in each
+# environment. Usage: bench/for_files.sh [BATRUN]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 batrun=$(bench_batrun "${1:-}")
@@ -19,7 +20,7 @@ BSA
 "$batrun" asm for_files.bsa -o for_files.img
 cat >for_files.sh <<SH
 for f in $work/many/*; do :; done
-echo "\$f"
+printf '%s\r\n' "\$f"
 SH
 
 for environment in $bench_environments; do
@@ -27,7 +28,7 @@ for environment in $bench_environments; do
   env -i "${bench_env[@]}" "$batrun" run for_files.img >batrun.out
   env -i "${bench_env[@]}" /usr/bin/dash for_files.sh >dash.out
   printf '%s\r\n' "$work/many/file100000.txt" | cmp - batrun.out
-  printf '%s\n' "$work/many/file100000.txt" | cmp - dash.out
+  cmp batrun.out dash.out
   sed "s|$work|WORK|" batrun.out >kept.out
   bench_keep "for_files/$environment" kept.out
   bench_paired "ForFiles over $files files, $environment environment" 10 \

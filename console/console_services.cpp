@@ -26,11 +26,11 @@ void ScreenCursor(uint8_t* column, uint8_t* row) {
 void LineFeed() {
   uint8_t column, row;
   ScreenCursor(&column, &row);
-  if (row + 1 >= TheWindow.bottom) {
-    Dos().ScrollUp(static_cast<uint8_t>(TheWindow.left - 1),
-                   static_cast<uint8_t>(TheWindow.top - 1),
-                   static_cast<uint8_t>(TheWindow.right - 1),
-                   static_cast<uint8_t>(TheWindow.bottom - 1), 1, TextAttribute);
+  const ConsoleWindow& window = Window();
+  if (row + 1 >= window.bottom) {
+    Dos().ScrollUp(static_cast<uint8_t>(window.left - 1), static_cast<uint8_t>(window.top - 1),
+                   static_cast<uint8_t>(window.right - 1), static_cast<uint8_t>(window.bottom - 1),
+                   1, TextAttribute);
   } else {
     ++row;
   }
@@ -39,8 +39,17 @@ void LineFeed() {
 
 }  // namespace
 
+// The whole screen until a script sets a window; the screen's size is asked
+// only when a console operation first needs the window, so a script that
+// uses no console never makes the platform open its screen.
+ConsoleWindow& Window() {
+  if (TheWindow.right == 0)
+    TheWindow = ConsoleWindow{1, 1, Dos().ScreenColumns(), Dos().ScreenRows()};
+  return TheWindow;
+}
+
 void InitialiseConsole() {
-  TheWindow = ConsoleWindow{1, 1, Dos().ScreenColumns(), Dos().ScreenRows()};
+  TheWindow = ConsoleWindow{1, 1, 0, 0};
   uint8_t attribute = 0x07;
   if (Dos().ReadAttributeAtCursor(&attribute))
     attribute &= 0x7F;
@@ -69,25 +78,27 @@ void SetWholeScreenWindow() {
 }
 
 void ClearConsoleWindow() {
-  Dos().ScrollUp(static_cast<uint8_t>(TheWindow.left - 1), static_cast<uint8_t>(TheWindow.top - 1),
-                 static_cast<uint8_t>(TheWindow.right - 1),
-                 static_cast<uint8_t>(TheWindow.bottom - 1), 0, TextAttribute);
+  const ConsoleWindow& window = Window();
+  Dos().ScrollUp(static_cast<uint8_t>(window.left - 1), static_cast<uint8_t>(window.top - 1),
+                 static_cast<uint8_t>(window.right - 1), static_cast<uint8_t>(window.bottom - 1), 0,
+                 TextAttribute);
   MoveCursorTo(1, 1);
 }
 
 void ClearToWindowEdge() {
   uint8_t column, row;
   ScreenCursor(&column, &row);
-  if (column + 1 > TheWindow.right) return;
-  Dos().WriteCells(column, row, ' ', TextAttribute,
-                   static_cast<uint16_t>(TheWindow.right - column));
+  uint8_t right = Window().right;
+  if (column + 1 > right) return;
+  Dos().WriteCells(column, row, ' ', TextAttribute, static_cast<uint16_t>(right - column));
 }
 
 void MoveCursorTo(uint8_t column, uint8_t row) {
   if (column < 1 || row < 1) return;
-  uint16_t screenColumn = static_cast<uint16_t>(TheWindow.left + column - 1);
-  uint16_t screenRow = static_cast<uint16_t>(TheWindow.top + row - 1);
-  if (screenColumn > TheWindow.right || screenRow > TheWindow.bottom) return;
+  const ConsoleWindow& window = Window();
+  uint16_t screenColumn = static_cast<uint16_t>(window.left + column - 1);
+  uint16_t screenRow = static_cast<uint16_t>(window.top + row - 1);
+  if (screenColumn > window.right || screenRow > window.bottom) return;
   Dos().SetCursorPosition(static_cast<uint8_t>(screenColumn - 1),
                           static_cast<uint8_t>(screenRow - 1));
 }
@@ -95,13 +106,13 @@ void MoveCursorTo(uint8_t column, uint8_t row) {
 uint8_t CursorColumn() {
   uint8_t column, row;
   ScreenCursor(&column, &row);
-  return static_cast<uint8_t>(column + 2 - TheWindow.left);
+  return static_cast<uint8_t>(column + 2 - Window().left);
 }
 
 uint8_t CursorRow() {
   uint8_t column, row;
   ScreenCursor(&column, &row);
-  return static_cast<uint8_t>(row + 2 - TheWindow.top);
+  return static_cast<uint8_t>(row + 2 - Window().top);
 }
 
 void SetForegroundColor(uint8_t color) {
@@ -118,19 +129,19 @@ void SetBackgroundColor(uint8_t color) {
 void ConsoleWriteChar(uint8_t c) {
   uint8_t column, row;
   ScreenCursor(&column, &row);
+  const ConsoleWindow& window = Window();
   switch (c) {
-    case '\r': Dos().SetCursorPosition(static_cast<uint8_t>(TheWindow.left - 1), row); return;
+    case '\r': Dos().SetCursorPosition(static_cast<uint8_t>(window.left - 1), row); return;
     case '\n': LineFeed(); return;
     case '\b':
-      if (column + 1 > TheWindow.left)
-        Dos().SetCursorPosition(static_cast<uint8_t>(column - 1), row);
+      if (column + 1 > window.left) Dos().SetCursorPosition(static_cast<uint8_t>(column - 1), row);
       return;
     case 0x07: return;  // the bell is the stream's business, not the screen's
     default: break;
   }
   Dos().WriteCells(column, row, c, TextAttribute, 1);
-  if (column + 1 >= TheWindow.right) {
-    Dos().SetCursorPosition(static_cast<uint8_t>(TheWindow.left - 1), row);
+  if (column + 1 >= window.right) {
+    Dos().SetCursorPosition(static_cast<uint8_t>(window.left - 1), row);
     LineFeed();
   } else {
     Dos().SetCursorPosition(static_cast<uint8_t>(column + 1), row);

@@ -15,8 +15,12 @@ struct ConsoleWindow {
 extern ConsoleWindow TheWindow;
 extern uint8_t TextAttribute;
 
-// Window = whole screen; TextAttribute = the cell under the cursor, bit 7
-// cleared (07h when it cannot be read); takes the Ctrl-Break vector.
+// The window, the whole screen until one is set (TheWindow holds right = 0
+// until the screen's size is first needed).
+ConsoleWindow& Window();
+
+// Window = whole screen (its size asked at the first use); TextAttribute = the cell under the
+// cursor, bit 7 cleared (07h when it cannot be read); takes the Ctrl-Break vector.
 void InitialiseConsole();
 void ResetConsole();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "environment/environment_entries.h"
 
@@ -18,11 +19,24 @@ uint16_t Paragraphs(uint32_t bytes) {
   return static_cast<uint16_t>((bytes + kParagraphBytes - 1) / kParagraphBytes);
 }
 
-bool IsComspec(const std::string& entry) {
-  return entry.size() >= 8 && entry.compare(0, 8, "COMSPEC=") == 0;
-}
+alignas(64) uint8_t staticMemory[kConventionalMemoryBytes];
+bool staticMemoryTaken = false;
+bool staticMemoryUsed = false;
 
 }  // namespace
+
+void* TakeStaticConventionalMemory(size_t bytes) {
+  if (staticMemoryTaken || bytes != sizeof staticMemory) return nullptr;
+  if (staticMemoryUsed) std::memset(staticMemory, 0, sizeof staticMemory);
+  staticMemoryTaken = staticMemoryUsed = true;
+  return staticMemory;
+}
+
+bool GiveBackStaticConventionalMemory(void* block) {
+  if (block != staticMemory) return false;
+  staticMemoryTaken = false;
+  return true;
+}
 
 uint8_t* DosMemoryAt(DosMemory& memory, uint16_t segment, uint16_t offset, uint16_t length) {
   uint32_t linear = static_cast<uint32_t>(segment) * kParagraphBytes + offset;
@@ -47,8 +61,29 @@ uint16_t ReleaseDosBlock(DosMemory& memory, uint16_t segment) {
   return kDosOk;
 }
 
-void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries, uint16_t room,
-                    const std::string& programPath) {
+namespace {
+
+// The host entries as texts, from either form the callers keep them in.
+struct EntryList {
+  const char* const* pointers = nullptr;
+  const std::vector<std::string>* strings = nullptr;
+  size_t count = 0;
+  std::string_view operator[](size_t i) const {
+    return strings != nullptr ? std::string_view((*strings)[i]) : std::string_view(pointers[i]);
+  }
+  // Without measuring the entry first.
+  bool IsComspec(size_t i) const {
+    return strings != nullptr ? (*strings)[i].compare(0, 8, "COMSPEC=") == 0
+                              : std::strncmp(pointers[i], "COMSPEC=", 8) == 0;
+  }
+};
+
+bool IsComspec(std::string_view entry) {
+  return entry.size() >= 8 && entry.compare(0, 8, "COMSPEC=") == 0;
+}
+
+void Build(DosMemory& memory, const EntryList& hostEntries, uint16_t room,
+           const std::string& programPath) {
   if (!memory.untouched) std::memset(memory.bytes.data(), 0, memory.bytes.size());
   memory.untouched = false;
   memory.overflow.clear();
@@ -66,53 +101,8 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
   PutWord(memory, memory.listOfLists.segment, memory.listOfLists.offset - kListOfListsFirstMcb,
           kFirstControlBlock);
 
-  // Which host entries go into the block: all that fit beside the room, the
-  // COMSPEC entry (given or added) first in claim. The list is also kept
-  // short enough for the program's own copy, with its count word and path,
-  // to stay within 32,768 bytes. A COMSPEC that could never fit is treated
-  // like any other entry that does not.
-  std::vector<std::string> entries;
-  bool hasComspec = std::any_of(hostEntries.begin(), hostEntries.end(), IsComspec);
-  uint32_t limit = kMaxEnvironmentBlock - 1 - std::min<uint32_t>(room, kMaxEnvironmentBlock - 1);
-  uint32_t ownCopyLimit = programPath.size() + 4 < kMaxEnvironmentBlock
-                              ? kMaxEnvironmentBlock - 4 - static_cast<uint32_t>(programPath.size())
-                              : 0;
-  limit = std::min(limit, ownCopyLimit);
-  std::vector<bool> claims(hostEntries.size(), false);
-  uint32_t used = hasComspec ? 0 : sizeof("COMSPEC=/bin/sh");
-  for (size_t i = 0; i < hostEntries.size(); ++i) {
-    if (!IsComspec(hostEntries[i]) || used + hostEntries[i].size() + 1 > kMaxEnvironmentBlock - 1)
-      continue;
-    claims[i] = true;
-    used += static_cast<uint32_t>(hostEntries[i].size()) + 1;
-  }
-  for (size_t i = 0; i < hostEntries.size(); ++i) {
-    const std::string& entry = hostEntries[i];
-    if (entry.empty()) continue;
-    if (entry.find('=') == std::string::npos) {
-      memory.overflow.push_back(entry);  // not a variable, but still the child's
-      continue;
-    }
-    if (claims[i]) {
-      entries.push_back(entry);
-      continue;
-    }
-    if (used + entry.size() + 1 <= limit) {
-      entries.push_back(entry);
-      used += static_cast<uint32_t>(entry.size()) + 1;
-    } else {
-      memory.overflow.push_back(entry);
-    }
-  }
-  if (!hasComspec) entries.push_back("COMSPEC=/bin/sh");
-
-  std::string list;
-  for (const std::string& entry : entries) list += entry + '\0';
-  uint32_t blockBytes =
-      std::min<uint32_t>(static_cast<uint32_t>(list.size()) + 1 + room, kMaxEnvironmentBlock);
-  if (blockBytes < list.size() + 1) blockBytes = static_cast<uint32_t>(list.size()) + 1;
-
-  // DOS's own block, then the interpreter's PSP, then its environment.
+  // DOS's own block, then the interpreter's PSP, then its environment, whose
+  // list is written in place as the entries are taken.
   uint16_t m = kFirstControlBlock;
   WriteControlBlock(memory, m, kMcbMember, kDosOwner, 0x0F);
   m = static_cast<uint16_t>(m + 0x0F + 1);
@@ -120,30 +110,78 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
   WriteControlBlock(memory, m, kMcbMember, memory.interpreterPsp, kPspParagraphs);
   m = static_cast<uint16_t>(m + kPspParagraphs + 1);
   memory.interpreterEnvironment = static_cast<uint16_t>(m + 1);
+  uint8_t* list = DosMemoryAt(memory, memory.interpreterEnvironment, 0, kMaxEnvironmentBlock - 1);
+  uint32_t listBytes = 0;
+  auto take = [&](std::string_view entry) {
+    std::memcpy(list + listBytes, entry.data(), entry.size());
+    listBytes += static_cast<uint32_t>(entry.size()) + 1;  // the NUL is there already
+  };
+
+  // Which host entries go into the block: all that fit beside the room, the
+  // COMSPEC entry (given or added) first in claim. The list is also kept
+  // short enough for the program's own copy, with its count word and path,
+  // to stay within 32,768 bytes. A COMSPEC that could never fit is treated
+  // like any other entry that does not.
+  auto claims = [](uint32_t claimed, std::string_view entry) {
+    return IsComspec(entry) && claimed + entry.size() + 1 <= kMaxEnvironmentBlock - 1;
+  };
+  bool hasComspec = false;
+  uint32_t used = 0;
+  for (size_t i = 0; i < hostEntries.count; ++i) {
+    if (!hostEntries.IsComspec(i)) continue;
+    hasComspec = true;
+    std::string_view entry = hostEntries[i];
+    if (claims(used, entry)) used += static_cast<uint32_t>(entry.size()) + 1;
+  }
+  if (!hasComspec) used = sizeof("COMSPEC=/bin/sh");
+  uint32_t limit = kMaxEnvironmentBlock - 1 - std::min<uint32_t>(room, kMaxEnvironmentBlock - 1);
+  uint32_t ownCopyLimit = programPath.size() + 4 < kMaxEnvironmentBlock
+                              ? kMaxEnvironmentBlock - 4 - static_cast<uint32_t>(programPath.size())
+                              : 0;
+  limit = std::min(limit, ownCopyLimit);
+  uint32_t claimed = 0;  // the claims again, in the same order
+  for (size_t i = 0; i < hostEntries.count; ++i) {
+    std::string_view entry = hostEntries[i];
+    if (entry.empty()) continue;
+    if (entry.find('=') == std::string_view::npos) {
+      memory.overflow.emplace_back(entry);  // not a variable, but still the child's
+      continue;
+    }
+    if (claims(claimed, entry)) {
+      claimed += static_cast<uint32_t>(entry.size()) + 1;
+      take(entry);
+      continue;
+    }
+    if (used + entry.size() + 1 <= limit) {
+      take(entry);
+      used += static_cast<uint32_t>(entry.size()) + 1;
+    } else {
+      memory.overflow.emplace_back(entry);
+    }
+  }
+  if (!hasComspec) take("COMSPEC=/bin/sh");
+
+  uint32_t blockBytes = std::min<uint32_t>(listBytes + 1 + room, kMaxEnvironmentBlock);
+  if (blockBytes < listBytes + 1) blockBytes = listBytes + 1;
   uint16_t masterParagraphs = Paragraphs(blockBytes);
   if (masterParagraphs > kMaxEnvironmentBlock / kParagraphBytes)
     masterParagraphs = kMaxEnvironmentBlock / kParagraphBytes;
   WriteControlBlock(memory, m, kMcbMember, memory.interpreterPsp, masterParagraphs);
-  std::memcpy(
-      DosMemoryAt(memory, memory.interpreterEnvironment, 0, static_cast<uint16_t>(list.size())),
-      list.data(), list.size());
   PutWord(memory, memory.interpreterPsp, kPspEnvironment, memory.interpreterEnvironment);
   m = static_cast<uint16_t>(m + masterParagraphs + 1);
 
   // The program's environment (a copy, the count word, its path), then its PSP.
-  std::string own = list + '\0';
-  own += static_cast<char>(1);
-  own += static_cast<char>(0);
-  own += programPath;
-  own += '\0';
-  uint16_t ownParagraphs = Paragraphs(static_cast<uint32_t>(own.size()));
+  uint32_t ownBytes = listBytes + 1 + 2 + static_cast<uint32_t>(programPath.size()) + 1;
+  uint16_t ownParagraphs = Paragraphs(ownBytes);
   uint16_t ownEnvironmentBlock = m;
   m = static_cast<uint16_t>(m + ownParagraphs + 1);
   memory.ownPsp = static_cast<uint16_t>(m + 1);
   memory.ownEnvironment = static_cast<uint16_t>(ownEnvironmentBlock + 1);
   WriteControlBlock(memory, ownEnvironmentBlock, kMcbMember, memory.ownPsp, ownParagraphs);
-  std::memcpy(DosMemoryAt(memory, memory.ownEnvironment, 0, static_cast<uint16_t>(own.size())),
-              own.data(), own.size());
+  uint8_t* own = DosMemoryAt(memory, memory.ownEnvironment, 0, static_cast<uint16_t>(ownBytes));
+  std::memcpy(own, list, listBytes);  // the empty entry's NUL follows as a 0
+  own[listBytes + 1] = 1;             // the count word
+  std::memcpy(own + listBytes + 3, programPath.data(), programPath.size());
   WriteControlBlock(memory, m, kMcbMember, memory.ownPsp, kPspParagraphs);
   PutWord(memory, memory.ownPsp, kPspEnvironment, memory.ownEnvironment);
   m = static_cast<uint16_t>(m + kPspParagraphs + 1);
@@ -152,9 +190,29 @@ void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntri
   uint16_t last = static_cast<uint16_t>(kConventionalMemoryBytes / kParagraphBytes - 1);
   WriteControlBlock(memory, m, kMcbLast, kMcbFree, static_cast<uint16_t>(last - m));
 
+  memory.masterAtStart.clear();
+  if (!memory.keepMasterAtStart) return;
   uint8_t* master = DosMemoryAt(memory, memory.interpreterEnvironment, 0,
                                 static_cast<uint16_t>(masterParagraphs * kParagraphBytes));
   memory.masterAtStart.assign(master, master + masterParagraphs * kParagraphBytes);
+}
+
+}  // namespace
+
+void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries, uint16_t room,
+                    const std::string& programPath) {
+  EntryList entries;
+  entries.strings = &hostEntries;
+  entries.count = hostEntries.size();
+  Build(memory, entries, room, programPath);
+}
+
+void BuildDosMemory(DosMemory& memory, const char* const* hostEntries, uint16_t room,
+                    const std::string& programPath) {
+  EntryList entries;
+  entries.pointers = hostEntries;
+  while (hostEntries != nullptr && hostEntries[entries.count] != nullptr) ++entries.count;
+  Build(memory, entries, room, programPath);
 }
 
 uint8_t* EnvironmentBlockAt(DosMemory& memory, uint16_t segment, uint32_t& size) {

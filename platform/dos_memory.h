@@ -17,9 +17,16 @@
 constexpr uint32_t kConventionalMemoryBytes = 0xA0000;  // 640 KiB
 constexpr uint16_t kDefaultEnvironmentRoom = 1024;
 
-// Hands out zeroed memory from calloc and leaves elements uninitialised on
-// construction: the 640 KiB come straight from fresh zero pages, and a page the
-// program never touches costs nothing at start-up.
+// The program's first conventional memory: zero pages of its own uninitialised
+// data, which cost no mapping of their own at start-up; nullptr when
+// `bytes` is not its size or it is in use. Given back, it is cleared for the
+// next taker.
+void* TakeStaticConventionalMemory(size_t bytes);
+bool GiveBackStaticConventionalMemory(void* block);
+
+// Hands out zeroed memory and leaves elements uninitialised on construction:
+// the 640 KiB come straight from fresh zero pages, and a page the program
+// never touches costs nothing at start-up.
 template <typename T>
 struct ZeroPageAllocator {
   using value_type = T;
@@ -27,11 +34,14 @@ struct ZeroPageAllocator {
   template <typename U>
   ZeroPageAllocator(const ZeroPageAllocator<U>&) {}
   T* allocate(size_t n) {
-    void* p = std::calloc(n, sizeof(T));
+    void* p = TakeStaticConventionalMemory(n * sizeof(T));
+    if (p == nullptr) p = std::calloc(n, sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
-  void deallocate(T* p, size_t) { std::free(p); }
+  void deallocate(T* p, size_t) {
+    if (!GiveBackStaticConventionalMemory(p)) std::free(p);
+  }
   template <typename U>
   void construct(U* p) {
     ::new (static_cast<void*>(p)) U;
@@ -61,8 +71,10 @@ struct DosMemory {
   std::vector<std::string> overflow;
   // Names of `overflow` entries the script removed, for the export's unset.
   std::vector<std::string> removedOverflow;
-  // The master block's bytes as built, for the environment export at exit.
+  // The master block's bytes as built, for the environment export at exit;
+  // left empty when nothing will be exported.
   std::vector<uint8_t> masterAtStart;
+  bool keepMasterAtStart = true;
 };
 
 // Builds the chain from the host's "NAME=value" entries. COMSPEC=/bin/sh is
@@ -71,6 +83,9 @@ struct DosMemory {
 // `overflow`. The program's own block is a copy, then the count word 1 and
 // `programPath`, as DOS writes them.
 void BuildDosMemory(DosMemory& memory, const std::vector<std::string>& hostEntries, uint16_t room,
+                    const std::string& programPath);
+// The same from a list that ends in a null pointer, as `environ` does.
+void BuildDosMemory(DosMemory& memory, const char* const* hostEntries, uint16_t room,
                     const std::string& programPath);
 
 uint8_t* DosMemoryAt(DosMemory& memory, uint16_t segment, uint16_t offset, uint16_t length);

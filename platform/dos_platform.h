@@ -64,11 +64,11 @@ constexpr uint16_t kFoundNameCapacity = 255;
 #endif
 
 // The search state of one find-first/find-next sequence (the DTA of DOS). The
-// core owns it; the platform keeps what it needs behind `handle`.
+// core owns it; the platform keeps what it needs behind `handle`. Of the
+// entry found last the core reads only the name: its size, date and
+// attributes are left in the platform's own records.
 struct FindState {
   uint32_t handle;
-  uint16_t attribute;  // of the entry found last
-  uint32_t size;
   CountedString<kFoundNameCapacity> name;  // of the entry found last, as it stands on disk
 };
 
@@ -188,6 +188,20 @@ struct DosPlatform {
   virtual DosResult SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
                              uint32_t* position) = 0;
   virtual DosResult CloseFile(uint16_t handle) = 0;
+  // Appending to a disk file just opened: true when the platform knows,
+  // without reading, that its last 128 bytes hold no end-of-file mark (the
+  // file is exactly as batrun left it after appending to it last); writing
+  // then goes on at its end. DOS knows nothing of the kind.
+  virtual bool KnownTailWithoutMark(uint16_t handle) {
+    (void)handle;
+    return false;
+  }
+  // The core read the last bytes of `handle` and found no mark; the position
+  // is at the end, `size`.
+  virtual void TailCheckedWithoutMark(uint16_t handle, uint32_t size) {
+    (void)handle;
+    (void)size;
+  }
   virtual DosResult DeviceInformation(uint16_t handle) = 0;
   virtual DosResult GetFileAttributes(ByteView path) = 0;
   virtual uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) = 0;

@@ -221,8 +221,6 @@ bool FakePlatform::FindStep(FindState& state) {
   if (it == searches.end() || it->second.empty()) return false;
   const std::string& name = it->second.front();
   state.name.Assign(reinterpret_cast<const uint8_t*>(name.data()), name.size());
-  state.attribute = kAttrArchive;
-  state.size = 0;
   it->second.erase(it->second.begin());
   return true;
 }

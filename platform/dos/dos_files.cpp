@@ -11,8 +11,6 @@ namespace {
 // is for an If exist inside the deepest.
 constexpr uint8_t kDtaCount = 7;
 constexpr uint8_t kDtaBytes = 43;
-constexpr uint8_t kDtaAttribute = 0x15;
-constexpr uint8_t kDtaSize = 0x1A;
 constexpr uint8_t kDtaName = 0x1E;
 
 uint8_t dtaPool[kDtaCount][kDtaBytes];
@@ -21,6 +19,16 @@ bool dtaInUse[kDtaCount];
 DosResult Result(const DosRegisters& r, uint16_t value) {
   if ((r.flags & kCarryFlag) != 0) return DosResult{0, r.ax};
   return DosResult{value, 0};
+}
+
+// A read (3Fh) or write (40h) of COUNT bytes at BYTES through a handle.
+DosResult Transfer(uint16_t function, uint16_t handle, const void* bytes, uint16_t count) {
+  DosRegisters r = DataRegisters();
+  r.bx = handle;
+  r.cx = count;
+  r.dx = NearOffset(bytes);
+  r = Int21(function, r);
+  return Result(r, r.ax);
 }
 
 void UseDta(uint8_t index) {
@@ -32,10 +40,6 @@ void UseDta(uint8_t index) {
 // The found entry into the core's search state.
 void TakeFound(uint8_t index, FindState& state) {
   const uint8_t* dta = dtaPool[index];
-  state.attribute = dta[kDtaAttribute];
-  state.size = static_cast<uint32_t>(dta[kDtaSize] | (dta[kDtaSize + 1] << 8) |
-                                     (static_cast<uint32_t>(dta[kDtaSize + 2]) << 16) |
-                                     (static_cast<uint32_t>(dta[kDtaSize + 3]) << 24));
   uint8_t length = 0;
   while (length < 13 && dta[kDtaName + length] != 0) ++length;
   state.name.Assign(dta + kDtaName, length);
@@ -69,21 +73,11 @@ DosResult DosMachine::OpenFile(ByteView path, OpenAccess access) {
 }
 
 DosResult DosMachine::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
-  DosRegisters r = DataRegisters();
-  r.bx = handle;
-  r.cx = count;
-  r.dx = NearOffset(buffer);
-  r = Int21(0x3F00, r);
-  return Result(r, r.ax);
+  return Transfer(0x3F00, handle, buffer, count);
 }
 
 DosResult DosMachine::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) {
-  DosRegisters r = DataRegisters();
-  r.bx = handle;
-  r.cx = count;
-  r.dx = NearOffset(bytes);
-  r = Int21(0x4000, r);
-  return Result(r, r.ax);
+  return Transfer(0x4000, handle, bytes, count);
 }
 
 DosResult DosMachine::SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,

@@ -141,12 +141,10 @@ void InstallUnlessIgnored(int number, void (*handler)(int), int flags) {
   Install(number, handler, flags);
 }
 
-void InstallSignalHandlers() {
-  // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once.
-  InstallUnlessIgnored(SIGINT, OnInterrupt, 0);
-  if (HostConsole.mode != ConsoleMode::Terminal) return;
-  // Every signal whose default action ends the process (SIGINT is
-  // Ctrl-Break). Writes of our own never raise SIGPIPE: they hold it back.
+// Every signal whose default action ends the process (SIGINT is
+// Ctrl-Break, taken from the start): put right what the terminal back end
+// changed. Writes of our own never raise SIGPIPE: they hold it back.
+void InstallTerminalSignalHandlers() {
   for (int number : {
            SIGTERM,   SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
            SIGABRT,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
@@ -245,7 +243,21 @@ void QueryTerminalCursor(HostPlatform& host) {
   HostConsole.cursorKnown = true;
 }
 
-void HostPlatform::InitialiseConsoleBackEnd() {
+// At start only what every script needs: Ctrl-C. The rest waits for the
+// first console operation, unless standard output is the console itself
+// (virtual) or the final screen is asked for.
+void HostPlatform::InitialiseConsoleBackEnd(const HostSettings& settings) {
+  // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once.
+  InstallUnlessIgnored(SIGINT, OnInterrupt, 0);
+  if ((settings.console != nullptr && std::strcmp(settings.console, "virtual") == 0) ||
+      (settings.screenFile != nullptr && *settings.screenFile != '\0'))
+    StartConsole();
+}
+
+// The back end: a terminal when /dev/tty opens (and the program is in its
+// foreground), else the model alone; the screen's size; the key source.
+void HostPlatform::StartConsole() {
+  consoleStarted = true;
   HostConsole.codePage = CodePageFromEnvironment();
   const char* screenFile = std::getenv("BATRUN_SCREEN");
   if (screenFile != nullptr && *screenFile != '\0') HostConsole.screenFile = screenFile;
@@ -276,7 +288,7 @@ void HostPlatform::InitialiseConsoleBackEnd() {
   } else if (HostConsole.mode == ConsoleMode::Terminal) {
     HostConsole.keySource = KeySource::Terminal;
   }
-  InstallSignalHandlers();
+  if (HostConsole.mode == ConsoleMode::Terminal) InstallTerminalSignalHandlers();
 }
 
 void HostPlatform::ShutdownConsoleBackEnd() {
@@ -301,7 +313,12 @@ void HostPlatform::ExchangeConsole() {
   suspended = !suspended;
 }
 
+// Standard output that is no character device can be neither the terminal
+// nor the virtual console (which starts with the program): its writes need
+// no console.
 bool HostPlatform::StandardOutputIsConsole() {
+  if (!consoleStarted && !StandardOutputIsCharacterDevice()) return false;
+  EnsureConsole();
   return HostConsole.standardOutputIsConsole;
 }
 
@@ -310,6 +327,7 @@ void HostPlatform::WriteStandardOutputToConsole(const uint8_t* bytes, uint16_t c
 }
 
 bool HostPlatform::BeginLineInput(int fd) {
+  EnsureConsole();
   if (!HostConsole.rawActive || !SameTerminal(fd, HostConsole.tty)) return false;
   RestoreTerminalMode();
   return true;

@@ -14,6 +14,10 @@ namespace {
 // would otherwise leave the time unchanged and the listing stale.
 constexpr time_t kSettledSeconds = 2;
 constexpr size_t kMaxListings = 64;
+// A search's directory is asked again at most this often (nanoseconds): once
+// a tick of a 250 Hz kernel clock, which is also how finely most file systems
+// date a change.
+constexpr int64_t kRecheckNanoseconds = 4'000'000;
 
 std::string Folded(std::string_view name) {
   std::string folded(name);
@@ -38,7 +42,14 @@ struct Listing {
 // names a search asks them for.
 unsigned round = 1;
 
+// The changes the script made (NoteDirectoryChange).
+unsigned changesMade = 0;
+
 std::unordered_map<std::string, Listing> listings;
+
+int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 bool Same(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -70,6 +81,13 @@ bool Answer(const Listing& listing, std::string_view name, std::string& found) {
   return true;
 }
 
+// The same directory, unchanged: a name added, removed or renamed in it
+// changes its times.
+bool SameState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && Same(a.st_mtim, b.st_mtim) &&
+         Same(a.st_ctim, b.st_ctim);
+}
+
 bool Fresh(const Listing& listing, const struct stat& info) {
   return listing.device == info.st_dev && listing.inode == info.st_ino &&
          Same(listing.changed, info.st_mtim) && Same(listing.attribute, info.st_ctim);
@@ -78,6 +96,25 @@ bool Fresh(const Listing& listing, const struct stat& info) {
 bool Settled(const struct stat& info) {
   time_t now = time(nullptr);
   return info.st_mtim.tv_sec + kSettledSeconds < now && info.st_ctim.tv_sec + kSettledSeconds < now;
+}
+
+// Whether a change made from now on is sure to give the directory other
+// times than `info` has. Times with a fraction of a second come from a fine
+// clock (steps of 10 ms at most): 100 ms past them, a later change falls in
+// a later step. Whole seconds may be steps of two seconds (kSettledSeconds).
+bool LaterChangesShow(const struct stat& info) {
+  if (info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0) return Settled(info);
+  constexpr int64_t kFineStep = 100'000'000;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t past = Nanoseconds(now) - kFineStep;
+  return Nanoseconds(info.st_mtim) < past && Nanoseconds(info.st_ctim) < past;
+}
+
+int64_t MonotonicNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Nanoseconds(now);
 }
 
 // The stat of a directory: this round's, when its kept listing was found
@@ -164,4 +201,26 @@ bool ListingKept(const std::string& directory) {
 
 void StartDirectoryRound() {
   if (++round == 0) ++round;
+}
+
+void NoteDirectoryChange() {
+  ++changesMade;
+  StartDirectoryRound();
+}
+
+void MarkListing(int fd, ListingMark& mark) {
+  mark.checked = MonotonicNanoseconds();
+  mark.changes = changesMade;
+  mark.holds = fstat(fd, &mark.info) == 0 && LaterChangesShow(mark.info);
+}
+
+bool ListingHolds(const std::string& directory, ListingMark& mark) {
+  if (!mark.holds) return false;
+  if (mark.changes != changesMade) return mark.holds = false;
+  int64_t now = MonotonicNanoseconds();
+  if (now - mark.checked < kRecheckNanoseconds) return true;
+  struct stat info;
+  if (stat(directory.c_str(), &info) != 0 || !SameState(info, mark.info)) return mark.holds = false;
+  mark.checked = now;
+  return true;
 }

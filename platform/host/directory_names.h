@@ -5,6 +5,9 @@
 // directory is unchanged.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,3 +43,28 @@ bool ListingKept(const std::string& directory);
 // A new round: what the directories' stats said is asked again. The host
 // starts one at every instruction and after whatever changed a directory.
 void StartDirectoryRound();
+
+// The script itself changes directories only through the programs it runs
+// and the files it creates: after each, the host says so here (this also
+// starts a new round).
+void NoteDirectoryChange();
+
+// What a search saw of its directory when it read the names, to tell at
+// each later step whether that listing still describes the directory.
+struct ListingMark {
+  struct stat info;      // the directory's, taken before its names were read
+  bool holds = false;    // the directory had settled then, and no change was seen since
+  unsigned changes = 0;  // NoteDirectoryChange's count then
+  int64_t checked = 0;   // when it was last found unchanged (monotonic, nanoseconds)
+};
+
+// Marks a listing about to be read from the open directory `fd`.
+void MarkListing(int fd, ListingMark& mark);
+
+// Whether the directory's entries are still those of the listing: no change
+// the script made since, and the directory's times as they were (asked at
+// most once every 4 ms). Once false, always false for that listing. A
+// listing of a directory changed so recently that a further change could
+// leave its times as they are (within 100 ms, or two seconds on a file
+// system that keeps whole seconds) never holds.
+bool ListingHolds(const std::string& directory, ListingMark& mark);

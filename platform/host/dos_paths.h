@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/directory_names.h"
 #include "runtime/counted_string.h"
 
 // The absolute host path a DOS path names, each existing component as it
@@ -51,12 +52,18 @@ std::string HostPatternPath(ByteView dosPattern);
 bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 
 // One find-first/find-next sequence: the directory searched and the matching
-// names taken when the search began, in name order; `next` is the index of
-// the name to try next.
+// names taken when the search began, in name order, each with the type the
+// directory read gave it (DT_UNKNOWN when none was read); `next` is the
+// index of the name to try next.
 struct DosSearch {
+  struct Entry {
+    std::string name;
+    unsigned char type;
+  };
   std::string directory;
-  std::vector<std::string> names;
+  std::vector<Entry> entries;
   size_t next = 0;
+  ListingMark listing;  // the directory as the entries were read
 };
 
 // Starts a search for a DOS pattern (directories, then a name that may hold

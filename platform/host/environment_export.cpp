@@ -186,6 +186,7 @@ bool AppendEnvironmentExport(const std::string& path, const std::string& stateme
 }
 
 void ExportEnvironment(DosMemory& memory) {
+  // The copy of the start is kept only when BATRUN_ENV_FILE was set then.
   if (memory.masterAtStart.empty()) return;
   const uint8_t* block = DosMemoryAt(memory, memory.interpreterEnvironment, 0,
                                      static_cast<uint16_t>(memory.masterAtStart.size()));

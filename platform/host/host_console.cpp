@@ -46,6 +46,7 @@ DosTime HostPlatform::GetTime() {
 }
 
 void HostPlatform::SetCursorPosition(uint8_t column, uint8_t row) {
+  EnsureConsole();
   if (column >= screen.columns || row >= screen.rows) return;
   screen.cursorColumn = column;
   screen.cursorRow = row;
@@ -56,14 +57,21 @@ void HostPlatform::SetCursorPosition(uint8_t column, uint8_t row) {
 }
 
 void HostPlatform::GetCursorPosition(uint8_t* column, uint8_t* row) {
+  EnsureConsole();
   if (!HostConsole.cursorKnown && OnTerminal()) QueryTerminalCursor(*this);
   HostConsole.cursorKnown = true;
   *column = screen.cursorColumn;
   *row = screen.cursorRow;
 }
 
-// A terminal cannot be asked for a cell's colours.
+// A terminal cannot be asked for a cell's colours. Before the console has
+// started, the screen is a blank one (the model's, or a terminal's whose
+// colours give 07h as well).
 bool HostPlatform::ReadAttributeAtCursor(uint8_t* attribute) {
+  if (!consoleStarted) {
+    *attribute = Cell{}.attribute;
+    return true;
+  }
   if (OnTerminal()) return false;
   *attribute = screen.At(screen.cursorColumn, screen.cursorRow).attribute;
   return true;
@@ -71,6 +79,7 @@ bool HostPlatform::ReadAttributeAtCursor(uint8_t* attribute) {
 
 void HostPlatform::WriteCells(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute,
                               uint16_t count) {
+  EnsureConsole();
   screen.WriteCells(column, row, character, attribute, count);
   if (!OnTerminal()) return;
   BeginDrawing();
@@ -80,6 +89,7 @@ void HostPlatform::WriteCells(uint8_t column, uint8_t row, uint8_t character, ui
 
 void HostPlatform::ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t lines,
                             uint8_t attribute) {
+  EnsureConsole();
   screen.ScrollUp(left, top, right, bottom, lines, attribute);
   if (!OnTerminal()) return;
   BeginDrawing();

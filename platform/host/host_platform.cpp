@@ -10,6 +10,7 @@
 
 #include "platform/host/directory_names.h"
 #include "platform/host/environment_export.h"
+#include "platform/host/host_settings.h"
 #include "platform/stack_floor.h"
 
 extern char** environ;
@@ -28,8 +29,7 @@ namespace {
 
 // BATRUN_LINE_END: `lf` or `crlf` (in any case); unset, empty or anything
 // else keeps the default.
-bool LineFeedSetting(bool lineFeedDefault) {
-  const char* setting = std::getenv("BATRUN_LINE_END");
+bool LineFeedSetting(const char* setting, bool lineFeedDefault) {
   if (setting == nullptr) return lineFeedDefault;
   if (strcasecmp(setting, "lf") == 0) return true;
   if (strcasecmp(setting, "crlf") == 0) return false;
@@ -40,20 +40,17 @@ bool LineFeedSetting(bool lineFeedDefault) {
 
 HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
                            const std::string& programPath, bool lineFeedDefault)
-    : arguments(arguments), lineFeedLineEnds(LineFeedSetting(lineFeedDefault)) {
-  const char* trace = std::getenv("BATRUN_TRACE");
-  tracing = trace != nullptr && *trace != '\0' && std::strcmp(trace, "0") != 0;
+    : arguments(arguments) {
+  HostSettings settings = ReadHostSettings(environ);
+  lineFeedLineEnds = LineFeedSetting(settings.lineEnd, lineFeedDefault);
+  tracing =
+      settings.trace != nullptr && *settings.trace != '\0' && std::strcmp(settings.trace, "0") != 0;
   // The platform is made near the bottom of the stack, before the script runs.
   stackFloor = HostStackFloor(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-    entries.emplace_back(*entry);
-  BuildDosMemory(memory, entries, EnvironmentRoomSetting(std::getenv("BATRUN_ENV_ROOM")),
-                 programPath);
-  handles[kStandardInput] = 0;
-  handles[kStandardOutput] = 1;
-  handles[kStandardError] = 2;
-  InitialiseConsoleBackEnd();
+  memory.keepMasterAtStart =
+      settings.environmentFile != nullptr && *settings.environmentFile != '\0';
+  BuildDosMemory(memory, environ, EnvironmentRoomSetting(settings.environmentRoom), programPath);
+  InitialiseConsoleBackEnd(settings);
 }
 
 bool HostPlatform::Argument(uint8_t n, ByteView& text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "platform/dos_memory.h"
 #include "platform/dos_platform.h"
 #include "platform/host/dos_paths.h"
+#include "platform/host/host_settings.h"
 #include "platform/screen_buffer.h"
 
 // The free room a BATRUN_ENV_ROOM value asks for: a whole number of bytes, at
@@ -25,7 +27,7 @@ struct HostPlatform : DosPlatform {
   // BATRUN_LINE_END says `lf`, or when it is unset and `lineFeedDefault`.
   HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath,
                bool lineFeedDefault = false);
-  ~HostPlatform() override = default;
+  ~HostPlatform() override { ForgetKnownTails(); }
 
   ByteView CommandTail() override { return {}; }
   bool ArgumentsAreSplit() override { return true; }
@@ -59,6 +61,8 @@ struct HostPlatform : DosPlatform {
   DosResult SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
                      uint32_t* position) override;
   DosResult CloseFile(uint16_t handle) override;
+  bool KnownTailWithoutMark(uint16_t handle) override;
+  void TailCheckedWithoutMark(uint16_t handle, uint32_t size) override;
   DosResult DeviceInformation(uint16_t handle) override;
   DosResult GetFileAttributes(ByteView path) override;
   uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) override;
@@ -80,8 +84,14 @@ struct HostPlatform : DosPlatform {
   // host_console.cpp (video, time), keyboard_input.cpp (keys, waits)
   DosDate GetDate() override;
   DosTime GetTime() override;
-  uint8_t ScreenColumns() override { return screen.columns; }
-  uint8_t ScreenRows() override { return screen.rows; }
+  uint8_t ScreenColumns() override {
+    EnsureConsole();
+    return screen.columns;
+  }
+  uint8_t ScreenRows() override {
+    EnsureConsole();
+    return screen.rows;
+  }
   void SetCursorPosition(uint8_t column, uint8_t row) override;
   void GetCursorPosition(uint8_t* column, uint8_t* row) override;
   bool ReadAttributeAtCursor(uint8_t* attribute) override;
@@ -96,6 +106,13 @@ struct HostPlatform : DosPlatform {
 
   // Everything the process must put right before it ends, on every way out.
   void Shutdown();
+
+  // The console back end (the terminal, its modes and signal handlers, the
+  // screen's size, the key source) starts at the first console operation:
+  // each of them calls this first.
+  void EnsureConsole() {
+    if (!consoleStarted) StartConsole();
+  }
 
   // console_back_end.cpp. Around a child program: the terminal back to the
   // settings it had at start, then to the run's (the cursor is read back
@@ -116,10 +133,55 @@ struct HostPlatform : DosPlatform {
   void EndLineInput(bool switched);
 
   DosMemory memory;
-  ScreenBuffer screen;
+  // Its cells are made when the console starts (EnsureConsole).
+  ScreenBuffer screen{80, 25, 0, 0, {}};
   std::vector<std::string> arguments;
   bool lineFeedLineEnds = false;
-  std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
+  // DOS handle -> file descriptor; -1 where the handle is not open.
+  std::vector<int> handles = {0, 1, 2};
+  int FdOf(uint16_t handle) const { return handle < handles.size() ? handles[handle] : -1; }
+  // append_tails.cpp. A file OpenFile opened, as fstat found it then, and
+  // while its last 128 bytes are known to hold no end-of-file mark, where
+  // its end is. Slots, reused; a free one has handle 0.
+  struct OpenedFile {
+    uint16_t handle = 0;
+    struct stat info = {};
+    bool tailKnown = false;
+    off_t end = 0;
+    bool positioned = true;  // the descriptor's offset is `end` (else writes go by pwrite)
+    std::string name;        // the DOS name it was opened by as written, if it was
+    std::string path;        // the host path of that name
+  };
+  std::vector<OpenedFile> openedFiles;
+  // Files batrun appended to last, as fstat found each after its writes,
+  // with no end-of-file mark in their last 128 bytes: one that a stat shows
+  // exactly so again needs no read of its tail. A file opened by its name as
+  // written stays open for the next append by that name, for as long as a
+  // stat of its path shows that opening it again would give this same file,
+  // unchanged. Slots, reused.
+  struct KnownTail {
+    bool used = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+    std::string name;
+    std::string path;
+    int fd = -1;  // kept open, or -1
+    uint32_t age = 0;
+  };
+  std::vector<KnownTail> knownTails;
+  uint32_t tailAge = 0;
+  OpenedFile* OpenedFileOf(uint16_t handle);
+  OpenedFile& NewOpenedFile(uint16_t handle, const struct stat& info);
+  bool ReopenKeptFile(ByteView name, DosResult& result);
+  // At close: keeps what is known of the file's tail; true when `fd` stays open.
+  bool RememberTail(OpenedFile& file, int fd);
+  void DropKnownTail(KnownTail& tail);
+  void ForgetKnownTails();
+  void LeaveKnownTail(uint16_t handle);
+  DosResult AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes, uint16_t count);
   uint16_t lastReturnCode = 0;
   std::map<uint32_t, DosSearch> searches;  // FindState::handle -> its search
   uint32_t lastSearch = 0;
@@ -127,9 +189,16 @@ struct HostPlatform : DosPlatform {
   uintptr_t stackFloor = 0;
 
  private:
-  void InitialiseConsoleBackEnd();  // console_back_end.cpp
-  void ShutdownConsoleBackEnd();    // console_back_end.cpp
+  void InitialiseConsoleBackEnd(const HostSettings& settings);  // console_back_end.cpp
+  void StartConsole();                                          // console_back_end.cpp
+  void ShutdownConsoleBackEnd();                                // console_back_end.cpp
+  // Standard output is a character device (a terminal among them); asked
+  // once, as it stays the same file for the whole run (host_files.cpp).
+  bool StandardOutputIsCharacterDevice();
   bool shutDown = false;
+  bool consoleStarted = false;
+  int standardOutputStat = -1;  // -1 not asked yet, else fstat's errno (0: it answered)
+  bool standardOutputCharacter = false;
   // The open flags of file descriptor 1, asked on the first read of it: a
   // write-only standard output is never read (every reattach would try).
   int standardOutputFlags = -1;

@@ -152,6 +152,7 @@ void QueueKeyBytes(const std::string& bytes) {
 }
 
 bool HostPlatform::KeyAvailable() {
+  EnsureConsole();
   if (!HostConsole.keys.empty() || HostConsole.keysEnded) return true;
   if (HostConsole.keySource == KeySource::Terminal) {
     FillFromTerminal(*this, 0);
@@ -167,6 +168,7 @@ bool HostPlatform::KeyAvailable() {
 }
 
 uint16_t HostPlatform::ReadKey() {
+  EnsureConsole();
   if (HostConsole.keySource == KeySource::Terminal) {
     while (HostConsole.keys.empty() && !HostConsole.keysEnded)
       FillFromTerminal(*this, EscapeWaitLeft());
@@ -191,6 +193,7 @@ uint16_t HostPlatform::ReadKey() {
 }
 
 void HostPlatform::WaitForKeyOrMinute() {
+  EnsureConsole();
   if (KeyAvailable()) return;
   int timeout = MillisecondsToNextMinute();
   if (HostConsole.keySource == KeySource::Terminal) {
@@ -203,8 +206,10 @@ void HostPlatform::WaitForKeyOrMinute() {
   PollKeys(*this, KeyDescriptor(), timeout);
 }
 
-// Sleeps; a Ctrl-C ends the wait and the program.
+// Sleeps; a Ctrl-C ends the wait and the program. The console starts first,
+// so keys typed meanwhile wait unechoed as they do during any other wait.
 void HostPlatform::DelayMilliseconds(uint16_t milliseconds) {
+  EnsureConsole();
   if (HostBreakPending) Break(*this);
   struct timespec wait {
     milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L

@@ -35,8 +35,8 @@ TEST_F(ConsoleServices, StartsWithTheWholeScreenAndTheAttributeUnderTheCursor) {
   dos.screen.At(0, 0).attribute = 0x9E;
   ResetConsole();
   InitialiseConsole();
-  EXPECT_EQ(TheWindow.right, 80);
-  EXPECT_EQ(TheWindow.bottom, 25);
+  EXPECT_EQ(Window().right, 80);
+  EXPECT_EQ(Window().bottom, 25);
   EXPECT_EQ(TextAttribute, 0x1E);  // bit 7 cleared
 }
 
@@ -50,8 +50,8 @@ TEST_F(ConsoleServices, WindowOutsideTheScreenOrInvertedChangesNothing) {
                             {1, 9, 80, 8}}) {
     SetConsoleWindow(static_cast<uint8_t>(l), static_cast<uint8_t>(t), static_cast<uint8_t>(r),
                      static_cast<uint8_t>(b));
-    EXPECT_EQ(TheWindow.left, 1);
-    EXPECT_EQ(TheWindow.bottom, 25);
+    EXPECT_EQ(Window().left, 1);
+    EXPECT_EQ(Window().bottom, 25);
     EXPECT_EQ(ScreenCursor(), std::make_pair(7, 7));
   }
   SetConsoleWindow(10, 5, 20, 8);

@@ -86,8 +86,8 @@ TEST(Menu, JumpUsesStoredLabelLengths) {
   ASSERT_EQ(dos.RunImage(MenuImage(5, 3, 40, "%1", {"%1", "%1%1", "x"})), 0);
   EXPECT_NE(dos.standardOutput.find("Select: 3"), std::string::npos);
   EXPECT_NE(dos.standardOutput.find("chose 3\r\n"), std::string::npos);
-  EXPECT_EQ(TheWindow.left, 1);
-  EXPECT_EQ(TheWindow.bottom, 25);
+  EXPECT_EQ(Window().left, 1);
+  EXPECT_EQ(Window().bottom, 25);
 }
 
 // Boxes the screen cannot take still give a working choice and reset the
@@ -103,10 +103,10 @@ TEST(Menu, BoxesThatDoNotFitStillChoose) {
     ASSERT_EQ(dos.RunImage(MenuImage(shape.column, shape.row, shape.width, "Title", {"a", "b"})),
               0);
     EXPECT_NE(dos.standardOutput.find("chose 2\r\n"), std::string::npos);
-    EXPECT_EQ(TheWindow.left, 1);
-    EXPECT_EQ(TheWindow.top, 1);
-    EXPECT_EQ(TheWindow.right, 80);
-    EXPECT_EQ(TheWindow.bottom, 25);
+    EXPECT_EQ(Window().left, 1);
+    EXPECT_EQ(Window().top, 1);
+    EXPECT_EQ(Window().right, 80);
+    EXPECT_EQ(Window().bottom, 25);
   }
 }
 

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setenv("BATRUN_CONSOLE", "headless", 1);
     unsetenv("BATRUN_KEYS");
     auto* platform = new HostPlatform(std::vector<std::string>{}, "/fuzz");
+    platform->EnsureConsole();
     // The renderer as on a terminal, writing nowhere; the cursor stays known,
     // so it is never asked of a terminal that is not there.
     HostConsole.mode = ConsoleMode::Terminal;

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,12 @@ namespace {
 ByteView View(const std::string& text) {
   return ByteView{reinterpret_cast<const uint8_t*>(text.data()),
                   static_cast<uint16_t>(text.size())};
+}
+
+std::vector<std::string> Names(const DosSearch& search) {
+  std::vector<std::string> names;
+  for (const DosSearch::Entry& entry : search.entries) names.push_back(entry.name);
+  return names;
 }
 
 TEST(MatchesDosPattern, DosWildcardsOnLongNames) {
@@ -57,6 +66,9 @@ TEST(MatchesDosPattern, DosWildcardsOnLongNames) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  // Longer than any host name: the same rules.
+  EXPECT_TRUE(MatchesDosPattern("a*b?.txt", std::string(300, 'a') + "bc.txt"));
+  EXPECT_FALSE(MatchesDosPattern("a*b?.txt", std::string(300, 'a') + "bcd.txt"));
 }
 
 // Runs in a temporary directory and restores the current directory and the
@@ -125,7 +137,7 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
     for (const auto& [pattern, names] : searches) {
       DosSearch search;
       EXPECT_TRUE(StartDosSearch(View(pattern), search));
-      EXPECT_EQ(search.names, names) << pattern;
+      EXPECT_EQ(Names(search), names) << pattern;
     }
   }
   // A change is seen in the next round (the next instruction): the listing
@@ -172,14 +184,14 @@ TEST_F(DosPathsTest, UnnamedCurrentDirectoryStaysTheBase) {
   EXPECT_EQ(Host("..\\x"), "./../x");
   DosSearch search;
   ASSERT_TRUE(StartDosSearch(View("sub\\*.*"), search));
-  EXPECT_EQ(search.names, std::vector<std::string>{"Here.txt"});
+  EXPECT_EQ(Names(search), std::vector<std::string>{"Here.txt"});
 
   ASSERT_EQ(mkdir("gone", 0700), 0);
   ASSERT_EQ(chdir("gone"), 0);
   ASSERT_EQ(rmdir("../gone"), 0);
   EXPECT_EQ(Host("here.txt"), "./here.txt");
   ASSERT_TRUE(StartDosSearch(View("*.*"), search));
-  EXPECT_TRUE(search.names.empty());
+  EXPECT_TRUE(search.entries.empty());
   ASSERT_EQ(chdir(directory.work.c_str()), 0);
 }
 
@@ -204,10 +216,10 @@ TEST_F(DosPathsTest, SearchListsOrdinaryFilesInNameOrder) {
   ASSERT_TRUE(StartDosSearch(View("*.txt"), search));
   EXPECT_EQ(search.directory, directory.work);
   // Directories are still listed here; the file services pass over them.
-  EXPECT_EQ(search.names, (std::vector<std::string>{"A.TXT", "b.txt", "dir.txt"}));
+  EXPECT_EQ(Names(search), (std::vector<std::string>{"A.TXT", "b.txt", "dir.txt"}));
 
   ASSERT_TRUE(StartDosSearch(View(directory.work + "/"), search));
-  EXPECT_TRUE(search.names.empty());
+  EXPECT_TRUE(search.entries.empty());
   EXPECT_FALSE(StartDosSearch(View("missing\\*.*"), search));
 }
 
@@ -261,6 +273,51 @@ TEST_F(DosPathsTest, HostSearchesAreIndependentOfEachOtherAndOfTheCurrentDirecto
   // The current directory is Elsewhere now, and it holds no files.
   EXPECT_EQ(host.FindFirst(View("*.*"), kAttrArchive, texts), kDosNoMoreFiles);
   EXPECT_EQ(host.FindFirst(View("nowhere\\*.*"), kAttrArchive, texts), kDosPathNotFound);
+}
+
+// Once a directory has settled, the types its read gave are used instead of
+// a stat of each name. What another process changes in it after the read is
+// still seen at the names' turns (past a tick of the clock): a name that is
+// gone is passed over, a directory that is now a file is found, a file that
+// is now a directory is not. Links are always followed.
+TEST_F(DosPathsTest, SearchesSeeChangesAfterTheirDirectoryRead) {
+  for (const char* name : {"a.txt", "b.txt", "d.txt", "e.txt"}) directory.File(name);
+  directory.Directory("c.txt");
+  ASSERT_EQ(symlink("a.txt", "f.txt"), 0);
+  ASSERT_EQ(symlink("c.txt", "g.txt"), 0);
+  ASSERT_EQ(symlink("gone", "h.txt"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the directory's changes
+  setenv("BATRUN_CONSOLE", "headless", 1);
+  HostPlatform host({}, "/tmp/prog");
+  // The names found, after `change` ran between the first and the second.
+  auto Found = [&host](const std::function<void()>& change) {
+    std::string names;
+    FindState state{};
+    for (uint16_t error = host.FindFirst(View("*.txt"), kAttrArchive, state); error == kDosOk;
+         error = host.FindNext(state)) {
+      if (names.empty()) change();
+      names += std::string(state.name.text, state.name.text + state.name.length) + " ";
+    }
+    return names;
+  };
+  EXPECT_EQ(Found([] {}), "a.txt b.txt d.txt e.txt f.txt ");
+  // A change the host was told of (a program ran, a file was made) is seen
+  // at once, without waiting for the next look at the directory.
+  EXPECT_EQ(Found([] {
+              EXPECT_EQ(unlink("e.txt"), 0);
+              NoteDirectoryChange();
+            }),
+            "a.txt b.txt d.txt f.txt ");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Found([] {
+              EXPECT_EQ(unlink("b.txt"), 0);
+              EXPECT_EQ(rmdir("c.txt"), 0);
+              std::fclose(std::fopen("c.txt", "w"));
+              EXPECT_EQ(unlink("d.txt"), 0);
+              EXPECT_EQ(mkdir("d.txt", 0700), 0);
+              std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }),
+            "a.txt c.txt f.txt g.txt ");  // g.txt: a link to c.txt
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+// The BATRUN_ settings that start-up reads, found in one walk over the
+// environment: a user's environment holds dozens of variables, and every
+// getenv walks them all.
+#pragma once
+
+struct HostSettings {
+  const char* trace = nullptr;            // BATRUN_TRACE
+  const char* environmentFile = nullptr;  // BATRUN_ENV_FILE
+  const char* environmentRoom = nullptr;  // BATRUN_ENV_ROOM
+  const char* lineEnd = nullptr;          // BATRUN_LINE_END
+  const char* console = nullptr;          // BATRUN_CONSOLE
+  const char* screenFile = nullptr;       // BATRUN_SCREEN
+};
+
+// Each setting's value as getenv gives it (the first entry of the name), or
+// nullptr when the list ("NAME=value" texts, ending in a null pointer) has
+// none.
+HostSettings ReadHostSettings(const char* const* environment);
