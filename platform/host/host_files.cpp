@@ -236,12 +236,15 @@ DosResult HostPlatform::DeviceInformation(uint16_t handle) {
     return DosResult{static_cast<uint16_t>(standardOutputCharacter ? kDeviceInfoIsDevice : 0),
                      kDosOk};
   }
-  struct stat info;
-  if (const OpenedFile* opened = OpenedFileOf(handle))
-    info = opened->info;  // a file's type stays what it was at open
-  else if (fstat(fd, &info) != 0)
-    return DosResult{0, DosErrorOf(errno)};
-  bool device = S_ISCHR(info.st_mode);
+  mode_t mode;
+  if (const OpenedFile* opened = OpenedFileOf(handle)) {
+    mode = opened->info.st_mode;  // a file's type stays what it was at open
+  } else {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return DosResult{0, DosErrorOf(errno)};
+    mode = info.st_mode;
+  }
+  bool device = S_ISCHR(mode);
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
 }
 

@@ -148,6 +148,7 @@ struct HostPlatform : DosPlatform {
     bool positioned = true;  // the descriptor's offset is `end` (else writes go by pwrite)
     std::string name;        // the DOS name it was opened by as written, if it was
     std::string path;        // the host path of that name
+    int keptSlot = -1;       // the knownTails slot whose kept descriptor it is
   };
   std::vector<OpenedFile> openedFiles;
   // Files batrun appended to last, as fstat found each after its writes,
@@ -166,6 +167,7 @@ struct HostPlatform : DosPlatform {
     std::string name;
     std::string path;
     int fd = -1;  // kept open, or -1
+    bool lent = false;  // its descriptor is open as a handle now
     uint32_t age = 0;
   };
   std::vector<KnownTail> knownTails;
