@@ -80,8 +80,9 @@ struct EntryList {
   }
   // Without measuring the entry first.
   bool IsComspec(size_t i) const {
-    return strings != nullptr ? (*strings)[i].compare(0, 8, "COMSPEC=") == 0
-                              : std::strncmp(pointers[i], "COMSPEC=", 8) == 0;
+    return strings != nullptr
+               ? (*strings)[i].compare(0, 8, "COMSPEC=") == 0
+               : pointers[i][0] == 'C' && std::strncmp(pointers[i], "COMSPEC=", 8) == 0;
   }
 };
 
