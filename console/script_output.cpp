@@ -1,5 +1,7 @@
 #include "console/script_output.h"
 
+#include <string.h>
+
 #include "platform/dos_platform.h"
 
 ScriptOutputStream ScriptOutput;
@@ -28,15 +30,22 @@ StandardOutputFacts standardOutput;
 // The append steps for an open disk file: an end-of-file mark among its last
 // 128 bytes is cut off with everything after it, then writing goes on at the
 // end. Every failure here only means there is nothing to cut. A read that
-// gets all of the last bytes leaves the position at the end already.
+// gets all of the last bytes leaves the position at the end already. The
+// platform may know the tail from batrun's own last append and spare the
+// read; it is told of every tail found without a mark.
 void PrepareForAppending(uint16_t handle) {
   bool standard = handle == kStandardOutput && standardOutput.known;
   if (standard && standardOutput.unreadable) {
     Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
     return;
   }
+  if (Dos().KnownTailWithoutMark(handle)) return;
   uint32_t size = 0;
-  if (Dos().SeekFile(handle, 0, kSeekEnd, &size).error != kDosOk || size == 0) return;
+  if (Dos().SeekFile(handle, 0, kSeekEnd, &size).error != kDosOk) return;
+  if (size == 0) {
+    Dos().TailCheckedWithoutMark(handle, 0);
+    return;
+  }
   uint8_t tail[128];
   uint16_t length = size < sizeof tail ? static_cast<uint16_t>(size) : sizeof tail;
   uint32_t start = size - length;
@@ -58,6 +67,7 @@ void PrepareForAppending(uint16_t handle) {
     Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
     return;
   }
+  Dos().TailCheckedWithoutMark(handle, size);
 }
 
 // Opens an existing file for reading and writing; never creates one.
@@ -119,14 +129,18 @@ void WriteScriptText(ByteView text) {
     WriteOut(text.data, text.length);
     return;
   }
+  if (text.length <= sizeof(ScriptOutput.buffer) - ScriptOutput.used) {
+    memcpy(ScriptOutput.buffer + ScriptOutput.used, text.data, text.length);
+    ScriptOutput.used = static_cast<uint8_t>(ScriptOutput.used + text.length);
+    return;
+  }
   uint16_t done = 0;
   while (done < text.length) {
     if (ScriptOutput.used == sizeof(ScriptOutput.buffer)) FlushScriptOutput();
     uint16_t room = static_cast<uint16_t>(sizeof(ScriptOutput.buffer) - ScriptOutput.used);
     uint16_t part = static_cast<uint16_t>(text.length - done);
     if (part > room) part = room;
-    for (uint16_t i = 0; i < part; ++i)
-      ScriptOutput.buffer[ScriptOutput.used + i] = text.data[done + i];
+    memcpy(ScriptOutput.buffer + ScriptOutput.used, text.data + done, part);
     ScriptOutput.used = static_cast<uint8_t>(ScriptOutput.used + part);
     done = static_cast<uint16_t>(done + part);
   }
@@ -150,9 +164,9 @@ void WriteScriptLine(ByteView text) {
 }
 
 void RedirectOutput(CountedString<127>& message) {
-  uint8_t split = 0;
-  while (split < message.length && message.text[split] != '>') ++split;
-  if (split == message.length) return;
+  const void* mark = memchr(message.text, '>', message.length);
+  if (mark == nullptr) return;
+  uint8_t split = static_cast<uint8_t>(static_cast<const uint8_t*>(mark) - message.text);
 
   CountedString<kTargetCapacity> target;
   target.Assign(message.text + split + 1, static_cast<uint8_t>(message.length - split - 1));

@@ -188,6 +188,20 @@ struct DosPlatform {
   virtual DosResult SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
                              uint32_t* position) = 0;
   virtual DosResult CloseFile(uint16_t handle) = 0;
+  // Appending to a disk file just opened: true when the platform knows,
+  // without reading, that its last 128 bytes hold no end-of-file mark (the
+  // file is exactly as batrun left it after appending to it last); writing
+  // then goes on at its end. DOS knows nothing of the kind.
+  virtual bool KnownTailWithoutMark(uint16_t handle) {
+    (void)handle;
+    return false;
+  }
+  // The core read the last bytes of `handle` and found no mark; the position
+  // is at the end, `size`.
+  virtual void TailCheckedWithoutMark(uint16_t handle, uint32_t size) {
+    (void)handle;
+    (void)size;
+  }
   virtual DosResult DeviceInformation(uint16_t handle) = 0;
   virtual DosResult GetFileAttributes(ByteView path) = 0;
   virtual uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) = 0;

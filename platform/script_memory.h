@@ -4,6 +4,8 @@
 // the loaded image read as 0 and bytes written there read back.
 #pragma once
 
+#include <string.h>
+
 #include <cstdint>
 
 #if defined(BATRUN_DOS)
@@ -19,3 +21,14 @@ inline void StoreImageByte(uint16_t at, uint8_t value) {
   ScriptImage[at] = value;
 }
 #endif
+
+// `count` bytes from `at` on, wrapping to offset 0 after the image's last.
+inline void CopyImageBytes(uint16_t at, uint8_t* to, uint16_t count) {
+#if !defined(BATRUN_DOS)
+  if (at + static_cast<uint32_t>(count) <= kScriptImageSize) {
+    memcpy(to, ScriptImage + at, count);
+    return;
+  }
+#endif
+  for (uint16_t i = 0; i < count; ++i) to[i] = ImageByte(static_cast<uint16_t>(at + i));
+}

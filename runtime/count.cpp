@@ -52,18 +52,21 @@ void Count(Activation& a) {
     StoreImageWord(static_cast<ScriptOffset>(counterOffset + 2), limit);
   }
 
-  CountedString<127> value;
-  value.Clear();
-  if (counter < limit) {
+  bool running = counter < limit;
+  if (running) {
     ++counter;
-    AppendDecimal(counter, 1, value);
     a.pc = static_cast<ScriptOffset>(a.pc + 2);
   } else {
     counter = 0;
     a.pc = ReadScriptWord(a);
   }
 
-  if (countText.length >= 3 && countText.text[0] == '%')
+  // The variable gets the pass number, or nothing once the loop ends.
+  if (countText.length >= 3 && countText.text[0] == '%') {
+    CountedString<127> value;
+    value.Clear();
+    if (running) AppendDecimal(counter, 1, value);
     AssignVariable(countText.text[2], value.View());
+  }
   StoreImageWord(counterOffset, counter);
 }

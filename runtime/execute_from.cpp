@@ -13,11 +13,12 @@ void ExecuteFrom(ScriptOffset start) {
   // The Activation's own address tells how deep the stack is: it lives in
   // memory anyway, since every handler takes it by reference.
   Activation a{start, 0, 0, false};
-  if (reinterpret_cast<uintptr_t>(&a) < Dos().StackFloor()) RuntimeError(202);
+  DosPlatform& dos = Dos();
+  if (reinterpret_cast<uintptr_t>(&a) < dos.StackFloor()) RuntimeError(202);
   for (;;) {
-    Dos().InstructionBoundary();
+    dos.InstructionBoundary();
     if (TheClock.enabled != 0) ShowClock();
-    if (Dos().tracing) Dos().TraceInstruction(a.pc);
+    if (dos.tracing) dos.TraceInstruction(a.pc);
     a.opcode = ReadScriptByte(a);
     if (const Instruction* instruction = DecodeOpcode(a.opcode)) instruction->handler(a);
     RestoreOutput();
@@ -26,7 +27,7 @@ void ExecuteFrom(ScriptOffset start) {
 }
 
 void RestoreOutput() {
-  FlushScriptOutput();
+  if (ScriptOutput.used != 0) FlushScriptOutput();
   if (OutputRedirected) {
     CloseScriptOutput();
     AttachStandardOutputForAppending();

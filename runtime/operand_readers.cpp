@@ -17,7 +17,7 @@ void ReadScriptRawText(Activation& a, uint8_t capacity, CountedString<127>& resu
   if (capacity > 127) capacity = 127;
   uint8_t stored = ImageByte(a.pc++);
   uint8_t kept = stored < capacity ? stored : capacity;
-  for (uint8_t i = 0; i < kept; ++i) result.text[i] = ImageByte(static_cast<uint16_t>(a.pc + i));
+  CopyImageBytes(a.pc, result.text, kept);
   result.length = kept;
   a.pc = static_cast<uint16_t>(a.pc + stored);
 }

@@ -1,5 +1,7 @@
 #include "variables/expand_text.h"
 
+#include <string.h>
+
 #include "variables/lookup_environment.h"
 #include "variables/variable_store.h"
 
@@ -29,9 +31,9 @@ void InsertAt(CountedString<127>& text, uint16_t at, ByteView value) {
 }
 
 int FindPercent(const CountedString<127>& text, uint16_t from) {
-  for (uint16_t i = from; i < text.length; ++i)
-    if (text.text[i] == '%') return i;
-  return -1;
+  if (from >= text.length) return -1;
+  const void* found = memchr(text.text + from, '%', text.length - from);
+  return found == nullptr ? -1 : static_cast<int>(static_cast<const uint8_t*>(found) - text.text);
 }
 
 void RemoveEveryPercent(CountedString<127>& text) {

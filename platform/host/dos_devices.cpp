@@ -1,6 +1,7 @@
 #include "platform/host/dos_devices.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -17,28 +18,34 @@ constexpr DeviceName kDevices[] = {
 };
 
 // LPT1-LPT9 and COM1-COM9.
-bool IsNumberedPort(const std::string& name) {
-  return name.size() == 4 && (name.compare(0, 3, "LPT") == 0 || name.compare(0, 3, "COM") == 0) &&
+bool IsNumberedPort(std::string_view name) {
+  return name.size() == 4 && (name.substr(0, 3) == "LPT" || name.substr(0, 3) == "COM") &&
          name[3] >= '1' && name[3] <= '9';
 }
 
 }  // namespace
 
 bool DosDeviceHostPath(ByteView dosPath, std::string& hostPath) {
-  std::string path(reinterpret_cast<const char*>(dosPath.data), dosPath.length);
+  std::string_view path(reinterpret_cast<const char*>(dosPath.data), dosPath.length);
   // The last component, without blanks around it, a trailing ":" ("NUL:")
   // or an extension.
-  size_t start = path.find_last_of(
-      "\\/:", path.empty() || path.back() != ':' ? std::string::npos : path.size() - 2);
-  std::string name = path.substr(start == std::string::npos ? 0 : start + 1);
-  if (!name.empty() && name.back() == ':') name.pop_back();
-  size_t dot = name.find('.');
-  if (dot != std::string::npos) name.erase(dot);
+  size_t end = path.size();
+  if (end > 0 && path[end - 1] == ':') --end;
+  size_t start = end;
+  while (start > 0 && path[start - 1] != '\\' && path[start - 1] != '/' && path[start - 1] != ':')
+    --start;
+  std::string_view name = path.substr(start, end - start);
+  name = name.substr(0, name.find('.'));
   size_t first = name.find_first_not_of(' ');
   size_t last = name.find_last_not_of(' ');
-  if (first == std::string::npos) return false;
+  if (first == std::string_view::npos) return false;
   name = name.substr(first, last - first + 1);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Every device name has three or four letters.
+  char upper[4];
+  if (name.size() != 3 && name.size() != 4) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+  name = std::string_view(upper, name.size());
 
   for (const DeviceName& device : kDevices) {
     if (name == device.name) {

@@ -101,14 +101,34 @@ bool StartsWith(const std::vector<std::string>& path, const std::vector<std::str
   return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
 bool MatchPart(std::string_view pattern, std::string_view name) {
   if (pattern == "*") return true;  // "*.*" and the like: every name
-  // matches[j]: pattern[i..] matches name[j..], computed from the back.
-  std::vector<char> next(name.size() + 1), here(name.size() + 1);
+  if (pattern.find_first_of("*?") == std::string_view::npos)
+    return EqualIgnoringCase(pattern, name);
+  // next[j]: pattern[i..] matches name[j..], computed from the back. The two
+  // rows fit on the stack for every name a host directory holds.
+  constexpr size_t kShortRow = 256;
+  char shortRows[2 * kShortRow];
+  std::vector<char> longRows;
+  size_t row = name.size() + 1;
+  char* next = shortRows;
+  if (row > kShortRow) {
+    longRows.resize(2 * row);
+    next = longRows.data();
+  }
+  char* here = next + row;
+  std::fill(next, next + row, 0);
   next[name.size()] = 1;
   for (size_t i = pattern.size(); i-- > 0;) {
     char p = pattern[i];
-    for (size_t j = name.size() + 1; j-- > 0;) {
+    for (size_t j = row; j-- > 0;) {
       bool atEnd = j == name.size();
       if (p == '*')
         here[j] = next[j] || (!atEnd && here[j + 1]);

@@ -1,4 +1,6 @@
 // DOS file services on file descriptors.
+#include "platform/host/host_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/host/directory_names.h"
 #include "platform/host/dos_devices.h"
@@ -15,8 +18,6 @@
 #include "platform/host/host_platform.h"
 #include "platform/host/shared_input.h"
 #include "platform/host/terminal_line_input.h"
-
-namespace {
 
 uint16_t DosErrorOf(int error) {
   switch (error) {
@@ -35,16 +36,19 @@ uint16_t DosErrorOf(int error) {
   }
 }
 
-uint16_t NewHandle(std::map<uint16_t, int>& handles, int fd) {
+uint16_t NewHandle(std::vector<int>& handles, int fd) {
   uint16_t handle = 5;
-  while (handles.count(handle) != 0) ++handle;
+  while (handle < handles.size() && handles[handle] >= 0) ++handle;
+  if (handle >= handles.size()) handles.resize(handle + 1, -1);
   handles[handle] = fd;
   return handle;
 }
 
+namespace {
+
 // A DOS device name opens the host file that stands for it, or fails when
 // the host has none; false when the path names no device.
-bool OpenDevice(ByteView path, std::map<uint16_t, int>& handles, DosResult& result) {
+bool OpenDevice(ByteView path, std::vector<int>& handles, DosResult& result) {
   std::string device;
   if (!DosDeviceHostPath(path, device)) return false;
   int fd = device.empty() ? -1 : open(device.c_str(), O_RDWR | O_CLOEXEC);
@@ -73,6 +77,8 @@ bool BlockPipeSignal() {
   return BlockSignalsKeepingStartMask(&pipeSignal);
 }
 
+}  // namespace
+
 ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
   static const bool blocked = BlockPipeSignal();
   (void)blocked;
@@ -87,18 +93,21 @@ ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
   return n;
 }
 
-}  // namespace
-
 DosResult HostPlatform::CreateFile(ByteView path) {
   DosResult device;
   if (OpenDevice(path, handles, device)) return device;
   int fd = open(HostPath(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return DosResult{0, DosErrorOf(errno)};
+  // The file emptied may be one appended to, and rewritten to the size it had
+  // within one tick of a coarse clock.
+  ForgetKnownTails();
   NoteDirectoryChange();  // the directory may hold a new name
   return DosResult{NewHandle(handles, fd), kDosOk};
 }
 
 DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
+  DosResult kept;
+  if (access == kOpenReadWrite && ReopenKeptFile(path, kept)) return kept;
   DosResult device;
   if (OpenDevice(path, handles, device)) return device;
   int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
@@ -109,6 +118,7 @@ DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
   bool asWritten = HostPathAsWritten(path, hostPath);
   if (asWritten) fd = open(hostPath.c_str(), flags | O_CLOEXEC);
   if (fd < 0 && (!asWritten || errno == ENOENT)) {
+    asWritten = false;
     hostPath = HostPath(path);
     fd = open(hostPath.c_str(), flags | O_CLOEXEC);
   }
@@ -116,17 +126,29 @@ DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
   // A directory opens for reading on the host, not on DOS. (For writing,
   // open refuses it itself.)
   struct stat info;
-  if (access == kOpenRead && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  bool known = fstat(fd, &info) == 0;
+  if (access == kOpenRead && known && S_ISDIR(info.st_mode)) {
     close(fd);
     return DosResult{0, kDosAccessDenied};
   }
-  return DosResult{NewHandle(handles, fd), kDosOk};
+  uint16_t handle = NewHandle(handles, fd);
+  if (known) {
+    OpenedFile& opened = NewOpenedFile(handle, info);
+    // Only a file opened by its name as written may be kept open for that
+    // name: the name then stands for the path alone.
+    if (asWritten && access == kOpenReadWrite) {
+      opened.name.assign(reinterpret_cast<const char*>(path.data), path.length);
+      opened.path = std::move(hostPath);
+    }
+  }
+  return DosResult{handle, kDosOk};
 }
 
 DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
-  auto it = handles.find(handle);
-  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
-  if (handle == kStandardOutput && it->second == 1) {
+  int fd = FdOf(handle);
+  if (fd < 0) return DosResult{0, kDosInvalidHandle};
+  if (handle > kStandardError) LeaveKnownTail(handle);
+  if (handle == kStandardOutput && fd == 1) {
     if (standardOutputFlags == -1) standardOutputFlags = fcntl(1, F_GETFL);
     if (standardOutputFlags != -1 && (standardOutputFlags & O_ACCMODE) == O_WRONLY)
       return DosResult{0, kDosAccessDenied};
@@ -134,9 +156,9 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
   // Input's lines come from the terminal or share standard input with the
   // keys: the console decides which.
   if (handle == kStandardInput) EnsureConsole();
-  if (handle == kStandardInput && isatty(it->second)) {
-    bool switched = BeginLineInput(it->second);
-    ssize_t n = ReadTerminalLine(it->second, buffer, count);
+  if (handle == kStandardInput && isatty(fd)) {
+    bool switched = BeginLineInput(fd);
+    ssize_t n = ReadTerminalLine(fd, buffer, count);
     int error = errno;
     EndLineInput(switched);
     // Ctrl-C while the line is typed ends the program now, before an
@@ -145,23 +167,25 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
     if (n < 0) return DosResult{0, DosErrorOf(error)};
     return DosResult{static_cast<uint16_t>(n), kDosOk};
   }
-  if (handle == kStandardInput && it->second == 0 &&
-      HostConsole.keySource == KeySource::StandardInput)
+  if (handle == kStandardInput && fd == 0 && HostConsole.keySource == KeySource::StandardInput)
     return DosResult{SharedInputLine(buffer, count), kDosOk};
   ssize_t n;
-  do n = read(it->second, buffer, count);
+  do n = read(fd, buffer, count);
   while (n < 0 && errno == EINTR);
   if (n < 0) return DosResult{0, DosErrorOf(errno)};
   return DosResult{static_cast<uint16_t>(n), kDosOk};
 }
 
 DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) {
-  auto it = handles.find(handle);
-  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
-  int fd = it->second;
+  int fd = FdOf(handle);
+  if (fd < 0) return DosResult{0, kDosInvalidHandle};
   if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole()) {
     WriteStandardOutputToConsole(bytes, count);
     return DosResult{count, kDosOk};
+  }
+  if (handle > kStandardError) {
+    OpenedFile* opened = OpenedFileOf(handle);
+    if (opened != nullptr && opened->tailKnown) return AppendAtKnownEnd(fd, *opened, bytes, count);
   }
   if (count == 0) {
     off_t here = lseek(fd, 0, SEEK_CUR);
@@ -180,34 +204,43 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
 
 DosResult HostPlatform::SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
                                  uint32_t* position) {
-  auto it = handles.find(handle);
-  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
+  int fd = FdOf(handle);
+  if (fd < 0) return DosResult{0, kDosInvalidHandle};
+  if (handle > kStandardError) LeaveKnownTail(handle);
   int whence = origin == kSeekStart ? SEEK_SET : origin == kSeekCurrent ? SEEK_CUR : SEEK_END;
-  off_t at = lseek(it->second, offset, whence);
+  off_t at = lseek(fd, offset, whence);
   if (at < 0) return DosResult{0, DosErrorOf(errno)};
   if (position != nullptr) *position = static_cast<uint32_t>(at);
   return DosResult{0, kDosOk};
 }
 
 DosResult HostPlatform::CloseFile(uint16_t handle) {
-  auto it = handles.find(handle);
-  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
-  if (handle > kStandardError) close(it->second);
-  handles.erase(it);
+  int fd = FdOf(handle);
+  if (fd < 0) return DosResult{0, kDosInvalidHandle};
+  bool kept = false;
+  if (OpenedFile* opened = OpenedFileOf(handle)) {
+    kept = RememberTail(*opened, fd);
+    opened->handle = 0;
+  }
+  if (handle > kStandardError && !kept) close(fd);
+  handles[handle] = -1;
   return DosResult{0, kDosOk};
 }
 
 DosResult HostPlatform::DeviceInformation(uint16_t handle) {
-  auto it = handles.find(handle);
-  if (it == handles.end()) return DosResult{0, kDosInvalidHandle};
-  if (handle == kStandardOutput && it->second == 1) {
+  int fd = FdOf(handle);
+  if (fd < 0) return DosResult{0, kDosInvalidHandle};
+  if (handle == kStandardOutput && fd == 1) {
     if (StandardOutputIsConsole()) return DosResult{kDeviceInfoIsDevice, kDosOk};
     if (standardOutputStat != 0) return DosResult{0, DosErrorOf(standardOutputStat)};
     return DosResult{static_cast<uint16_t>(standardOutputCharacter ? kDeviceInfoIsDevice : 0),
                      kDosOk};
   }
   struct stat info;
-  if (fstat(it->second, &info) != 0) return DosResult{0, DosErrorOf(errno)};
+  if (const OpenedFile* opened = OpenedFileOf(handle))
+    info = opened->info;  // a file's type stays what it was at open
+  else if (fstat(fd, &info) != 0)
+    return DosResult{0, DosErrorOf(errno)};
   bool device = S_ISCHR(info.st_mode);
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
 }
@@ -230,10 +263,10 @@ bool HostPlatform::StandardOutputIsTerminal() {
 // The terminal keeps CR LF: only files and pipes get the LF setting.
 bool HostPlatform::LineEndIsLineFeed(uint16_t handle) {
   if (!lineFeedLineEnds) return false;
-  auto it = handles.find(handle);
-  if (it == handles.end()) return false;
-  if (handle == kStandardOutput && it->second == 1 && StandardOutputIsConsole()) return false;
-  return isatty(it->second) == 0;
+  int fd = FdOf(handle);
+  if (fd < 0) return false;
+  if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole()) return false;
+  return isatty(fd) == 0;
 }
 
 // The read-only bit is not reported: its one caller, the path search, takes

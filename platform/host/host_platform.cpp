@@ -50,9 +50,6 @@ HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
   memory.keepMasterAtStart =
       settings.environmentFile != nullptr && *settings.environmentFile != '\0';
   BuildDosMemory(memory, environ, EnvironmentRoomSetting(settings.environmentRoom), programPath);
-  handles[kStandardInput] = 0;
-  handles[kStandardOutput] = 1;
-  handles[kStandardError] = 2;
   InitialiseConsoleBackEnd(settings);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <map>
@@ -26,7 +27,7 @@ struct HostPlatform : DosPlatform {
   // BATRUN_LINE_END says `lf`, or when it is unset and `lineFeedDefault`.
   HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath,
                bool lineFeedDefault = false);
-  ~HostPlatform() override = default;
+  ~HostPlatform() override { ForgetKnownTails(); }
 
   ByteView CommandTail() override { return {}; }
   bool ArgumentsAreSplit() override { return true; }
@@ -60,6 +61,8 @@ struct HostPlatform : DosPlatform {
   DosResult SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
                      uint32_t* position) override;
   DosResult CloseFile(uint16_t handle) override;
+  bool KnownTailWithoutMark(uint16_t handle) override;
+  void TailCheckedWithoutMark(uint16_t handle, uint32_t size) override;
   DosResult DeviceInformation(uint16_t handle) override;
   DosResult GetFileAttributes(ByteView path) override;
   uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) override;
@@ -131,7 +134,51 @@ struct HostPlatform : DosPlatform {
   ScreenBuffer screen{80, 25, 0, 0, {}};
   std::vector<std::string> arguments;
   bool lineFeedLineEnds = false;
-  std::map<uint16_t, int> handles;  // DOS handle -> file descriptor
+  // DOS handle -> file descriptor; -1 where the handle is not open.
+  std::vector<int> handles = {0, 1, 2};
+  int FdOf(uint16_t handle) const { return handle < handles.size() ? handles[handle] : -1; }
+  // append_tails.cpp. A file OpenFile opened, as fstat found it then, and
+  // while its last 128 bytes are known to hold no end-of-file mark, where
+  // its end is. Slots, reused; a free one has handle 0.
+  struct OpenedFile {
+    uint16_t handle = 0;
+    struct stat info = {};
+    bool tailKnown = false;
+    off_t end = 0;
+    bool positioned = true;  // the descriptor's offset is `end` (else writes go by pwrite)
+    std::string name;        // the DOS name it was opened by as written, if it was
+    std::string path;        // the host path of that name
+  };
+  std::vector<OpenedFile> openedFiles;
+  // Files batrun appended to last, as fstat found each after its writes,
+  // with no end-of-file mark in their last 128 bytes: one that a stat shows
+  // exactly so again needs no read of its tail. A file opened by its name as
+  // written stays open for the next append by that name, for as long as a
+  // stat of its path shows that opening it again would give this same file,
+  // unchanged. Slots, reused.
+  struct KnownTail {
+    bool used = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+    struct timespec changed = {};
+    std::string name;
+    std::string path;
+    int fd = -1;  // kept open, or -1
+    uint32_t age = 0;
+  };
+  std::vector<KnownTail> knownTails;
+  uint32_t tailAge = 0;
+  OpenedFile* OpenedFileOf(uint16_t handle);
+  OpenedFile& NewOpenedFile(uint16_t handle, const struct stat& info);
+  bool ReopenKeptFile(ByteView name, DosResult& result);
+  // At close: keeps what is known of the file's tail; true when `fd` stays open.
+  bool RememberTail(OpenedFile& file, int fd);
+  void DropKnownTail(KnownTail& tail);
+  void ForgetKnownTails();
+  void LeaveKnownTail(uint16_t handle);
+  DosResult AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes, uint16_t count);
   uint16_t lastReturnCode = 0;
   std::map<uint32_t, DosSearch> searches;  // FindState::handle -> its search
   uint32_t lastSearch = 0;

@@ -267,6 +267,9 @@ void RecordStartDispositions(bool known, uint64_t ignored, uint64_t caught) {
 
 uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
                                uint16_t environmentSegment) {
+  // A child may rewrite a file batrun appended to, within one tick of a
+  // coarse clock and to the same size: its tail is read again next time.
+  ForgetKnownTails();
   std::string path = HostPath(program);
   std::vector<std::string> arguments =
       ChildArguments(path, ByteView{commandTail + 1, commandTail[0]});

@@ -66,6 +66,9 @@ TEST(MatchesDosPattern, DosWildcardsOnLongNames) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  // Longer than any host name: the same rules.
+  EXPECT_TRUE(MatchesDosPattern("a*b?.txt", std::string(300, 'a') + "bc.txt"));
+  EXPECT_FALSE(MatchesDosPattern("a*b?.txt", std::string(300, 'a') + "bcd.txt"));
 }
 
 // Runs in a temporary directory and restores the current directory and the
@@ -299,7 +302,7 @@ TEST_F(DosPathsTest, SearchesSeeChangesAfterTheirDirectoryRead) {
   };
   EXPECT_EQ(Found([] {}), "a.txt b.txt d.txt e.txt f.txt ");
   // A change the host was told of (a program ran, a file was made) is seen
-  // at once, within the same tick.
+  // at once, without waiting for the next look at the directory.
   EXPECT_EQ(Found([] {
               EXPECT_EQ(unlink("e.txt"), 0);
               NoteDirectoryChange();

@@ -1,0 +1,183 @@
+// Appending without reading the tail again. Before an append the core reads
+// a file's last 128 bytes for an end-of-file mark; a script that appends a
+// line at a time to a log would read back each line it wrote. What batrun
+// wrote itself it knows: after its own appends it keeps the file's state as
+// fstat gives it (device, inode, size, modification and change times in
+// nanoseconds), and a file that shows exactly that state again is as batrun
+// left it, so its tail holds no mark. Anything else that changes the file
+// changes that state, and the tail is read again. A file opened by its name
+// as written stays open for the next append by that name: a stat of its
+// path tells whether opening the name again would give that same file,
+// unchanged, and costs less than the open and the fstat.
+//
+// The state is forgotten whenever a program runs or batrun creates a file:
+// either may rewrite a file to the size it had within one tick of a coarse
+// clock. A change from outside in that same tick that keeps the size is not
+// seen; its bytes come out as if it had been made while batrun appended.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/host_files.h"
+#include "platform/host/host_platform.h"
+
+namespace {
+
+constexpr uint8_t kEndOfFileMark = 0x1A;
+// The files appended to last whose state is kept (and open descriptors).
+constexpr size_t kKnownTailLimit = 8;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameState(const HostPlatform::KnownTail& tail, const struct stat& info) {
+  return info.st_dev == tail.device && info.st_ino == tail.inode && info.st_size == tail.size &&
+         SameTime(info.st_mtim, tail.modified) && SameTime(info.st_ctim, tail.changed);
+}
+
+}  // namespace
+
+HostPlatform::OpenedFile* HostPlatform::OpenedFileOf(uint16_t handle) {
+  for (OpenedFile& file : openedFiles)
+    if (file.handle == handle) return &file;
+  return nullptr;
+}
+
+HostPlatform::OpenedFile& HostPlatform::NewOpenedFile(uint16_t handle, const struct stat& info) {
+  OpenedFile* slot = OpenedFileOf(0);
+  if (slot == nullptr) slot = &openedFiles.emplace_back();
+  slot->handle = handle;
+  slot->info = info;
+  slot->tailKnown = false;
+  slot->end = 0;
+  slot->positioned = true;
+  slot->name.clear();
+  slot->path.clear();
+  return *slot;
+}
+
+void HostPlatform::DropKnownTail(KnownTail& tail) {
+  if (tail.fd >= 0) close(tail.fd);
+  tail.fd = -1;
+  tail.used = false;
+}
+
+void HostPlatform::ForgetKnownTails() {
+  for (KnownTail& tail : knownTails)
+    if (tail.used) DropKnownTail(tail);
+}
+
+// The descriptor kept for the name `name`, when its path still names that
+// same file, just as batrun left it: what opening the name again would give.
+// Otherwise the descriptor is closed and the name opened as usual.
+bool HostPlatform::ReopenKeptFile(ByteView name, DosResult& result) {
+  for (KnownTail& tail : knownTails) {
+    if (!tail.used || tail.fd < 0 || tail.name.size() != name.length ||
+        std::memcmp(tail.name.data(), name.data, name.length) != 0)
+      continue;
+    struct stat info;
+    if (stat(tail.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !SameState(tail, info)) {
+      DropKnownTail(tail);
+      return false;
+    }
+    uint16_t handle = NewHandle(handles, tail.fd);
+    tail.fd = -1;  // the handle owns it now
+    OpenedFile& opened = NewOpenedFile(handle, info);
+    opened.name = tail.name;
+    opened.path = tail.path;
+    result = DosResult{handle, kDosOk};
+    return true;
+  }
+  return false;
+}
+
+bool HostPlatform::KnownTailWithoutMark(uint16_t handle) {
+  OpenedFile* opened = OpenedFileOf(handle);
+  if (opened == nullptr || !S_ISREG(opened->info.st_mode)) return false;
+  for (KnownTail& tail : knownTails) {
+    if (!tail.used || tail.device != opened->info.st_dev || tail.inode != opened->info.st_ino)
+      continue;
+    bool same = SameState(tail, opened->info);
+    DropKnownTail(tail);
+    if (!same) return false;
+    opened->tailKnown = true;
+    opened->end = opened->info.st_size;
+    opened->positioned = false;  // a descriptor just opened is at 0: writes go by pwrite
+    return true;
+  }
+  return false;
+}
+
+void HostPlatform::TailCheckedWithoutMark(uint16_t handle, uint32_t size) {
+  OpenedFile* opened = OpenedFileOf(handle);
+  if (opened == nullptr || !S_ISREG(opened->info.st_mode)) return;
+  opened->tailKnown = true;
+  opened->end = size;
+  opened->positioned = true;
+}
+
+// Before anything but an append at the known end: the descriptor's offset
+// is put where the appends left it, and the tail is no longer followed.
+void HostPlatform::LeaveKnownTail(uint16_t handle) {
+  OpenedFile* opened = OpenedFileOf(handle);
+  if (opened == nullptr || !opened->tailKnown) return;
+  if (!opened->positioned && FdOf(handle) >= 0) lseek(FdOf(handle), opened->end, SEEK_SET);
+  opened->tailKnown = false;
+  opened->positioned = true;
+}
+
+// A write to a file whose tail is known: at its end, and the tail stays
+// known while the bytes bring no end-of-file mark and all of them are written.
+DosResult HostPlatform::AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes,
+                                         uint16_t count) {
+  if (count == 0 || std::memchr(bytes, kEndOfFileMark, count) != nullptr) {
+    LeaveKnownTail(file.handle);
+    return WriteFile(file.handle, bytes, count);
+  }
+  uint16_t written = 0;
+  while (written < count) {
+    ssize_t n = file.positioned ? WriteWithoutSigpipe(fd, bytes + written, count - written)
+                                : pwrite(fd, bytes + written, count - written, file.end);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int error = errno;
+      LeaveKnownTail(file.handle);
+      return DosResult{written, DosErrorOf(error)};
+    }
+    written = static_cast<uint16_t>(written + n);
+    file.end += n;
+  }
+  return DosResult{written, kDosOk};
+}
+
+// The file as batrun's own appends left it: its tail is known when nobody
+// else wrote to it meanwhile (its size is where the appends ended).
+bool HostPlatform::RememberTail(OpenedFile& file, int fd) {
+  struct stat info;
+  if (!file.tailKnown || fstat(fd, &info) != 0 || info.st_size != file.end) return false;
+  KnownTail* slot = nullptr;
+  for (KnownTail& tail : knownTails)
+    if (!tail.used) slot = &tail;
+  if (slot == nullptr && knownTails.size() < kKnownTailLimit) slot = &knownTails.emplace_back();
+  if (slot == nullptr) {
+    slot = &knownTails[0];
+    for (KnownTail& tail : knownTails)
+      if (tail.age < slot->age) slot = &tail;
+    DropKnownTail(*slot);
+  }
+  slot->used = true;
+  slot->device = info.st_dev;
+  slot->inode = info.st_ino;
+  slot->size = info.st_size;
+  slot->modified = info.st_mtim;
+  slot->changed = info.st_ctim;
+  slot->name = file.name;
+  slot->path = file.path;
+  slot->fd = file.name.empty() ? -1 : fd;
+  slot->age = ++tailAge;
+  return slot->fd >= 0;
+}
