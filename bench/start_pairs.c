@@ -44,7 +44,8 @@ static double TimeOne(const char* program, int out) {
   pid_t pid;
   int status;
   int failed = posix_spawn(&pid, program, &actions, NULL, argv, environ);
-  if (!failed) failed = waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status);
+  if (!failed)
+    failed = waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status);
   double end = Now();
   posix_spawn_file_actions_destroy(&actions);
   return failed ? -1 : end - start;
