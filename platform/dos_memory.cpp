@@ -223,10 +223,6 @@ void BuildDosMemory(DosMemory& memory, const char* const* hostEntries, uint16_t 
   Build(memory, entries, room, programPath);
 }
 
-namespace {
-
-// The block at `segment` within the size its control block gives (at most
-// 32,768 bytes); nullptr when it lies outside memory.
 uint8_t* EnvironmentBlockAt(DosMemory& memory, uint16_t segment, uint32_t& size) {
   uint8_t* control = DosMemoryAt(memory, static_cast<uint16_t>(segment - 1), 0, kParagraphBytes);
   if (control == nullptr) return nullptr;
@@ -234,8 +230,6 @@ uint8_t* EnvironmentBlockAt(DosMemory& memory, uint16_t segment, uint32_t& size)
   if (size > kMaxEnvironmentBlock) size = kMaxEnvironmentBlock;
   return DosMemoryAt(memory, segment, 0, static_cast<uint16_t>(size));
 }
-
-}  // namespace
 
 std::vector<std::string> EnvironmentEntries(DosMemory& memory, uint16_t segment) {
   std::vector<std::string> entries;

@@ -77,6 +77,9 @@ struct HostPlatform : DosPlatform {
   FarAddress GetInterruptVector(uint8_t number) override;
   void ExchangeVectors() override;
   void CallResidentInterpreter(const uint8_t* line) override;
+  // A child is another process, and the host has no resident interpreter:
+  // nothing that runs during a Run can edit the simulated memory.
+  bool ProgramsShareMemory() override { return false; }
 
   // host_console.cpp (video, time), keyboard_input.cpp (keys, waits)
   DosDate GetDate() override;
