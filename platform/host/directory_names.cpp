@@ -14,6 +14,10 @@ namespace {
 // would otherwise leave the time unchanged and the listing stale.
 constexpr time_t kSettledSeconds = 2;
 constexpr size_t kMaxListings = 64;
+// A search's directory is asked again at most this often (nanoseconds): once
+// a tick of a 250 Hz kernel clock, which is also how finely most file systems
+// date a change.
+constexpr int64_t kRecheckNanoseconds = 4'000'000;
 
 std::string Folded(std::string_view name) {
   std::string folded(name);
@@ -42,6 +46,10 @@ unsigned round = 1;
 unsigned changesMade = 0;
 
 std::unordered_map<std::string, Listing> listings;
+
+int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 bool Same(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -95,15 +103,18 @@ bool Settled(const struct stat& info) {
 // clock (steps of 10 ms at most): 100 ms past them, a later change falls in
 // a later step. Whole seconds may be steps of two seconds (kSettledSeconds).
 bool LaterChangesShow(const struct stat& info) {
+  if (info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0) return Settled(info);
+  constexpr int64_t kFineStep = 100'000'000;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  if (info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0) return Settled(info);
-  constexpr int64_t kFineStep = 100'000'000;  // nanoseconds
-  auto Nanoseconds = [](const struct timespec& t) {
-    return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-  };
   int64_t past = Nanoseconds(now) - kFineStep;
   return Nanoseconds(info.st_mtim) < past && Nanoseconds(info.st_ctim) < past;
+}
+
+int64_t MonotonicNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Nanoseconds(now);
 }
 
 // The stat of a directory: this round's, when its kept listing was found
@@ -184,6 +195,10 @@ NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name,
   return NameLookup::Present;
 }
 
+bool ListingKept(const std::string& directory) {
+  return listings.count(directory) != 0;
+}
+
 void StartDirectoryRound() {
   if (++round == 0) ++round;
 }
@@ -194,7 +209,7 @@ void NoteDirectoryChange() {
 }
 
 void MarkListing(int fd, ListingMark& mark) {
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &mark.checked);
+  mark.checked = MonotonicNanoseconds();
   mark.changes = changesMade;
   mark.holds = fstat(fd, &mark.info) == 0 && LaterChangesShow(mark.info);
 }
@@ -202,9 +217,8 @@ void MarkListing(int fd, ListingMark& mark) {
 bool ListingHolds(const std::string& directory, ListingMark& mark) {
   if (!mark.holds) return false;
   if (mark.changes != changesMade) return mark.holds = false;
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  if (Same(now, mark.checked)) return true;
+  int64_t now = MonotonicNanoseconds();
+  if (now - mark.checked < kRecheckNanoseconds) return true;
   struct stat info;
   if (stat(directory.c_str(), &info) != 0 || !SameState(info, mark.info)) return mark.holds = false;
   mark.checked = now;

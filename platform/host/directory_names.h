@@ -6,8 +6,8 @@
 #pragma once
 
 #include <sys/stat.h>
-#include <time.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,6 +36,10 @@ NameLookup LookUpName(const std::string& directory, std::string_view name, std::
 // reads the directory itself).
 NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name, std::string& found);
 
+// Whether a listing of `directory` is kept, fresh or not (LookUpName then
+// tells which).
+bool ListingKept(const std::string& directory);
+
 // A new round: what the directories' stats said is asked again. The host
 // starts one at every instruction and after whatever changed a directory.
 void StartDirectoryRound();
@@ -48,10 +52,10 @@ void NoteDirectoryChange();
 // What a search saw of its directory when it read the names, to tell at
 // each later step whether that listing still describes the directory.
 struct ListingMark {
-  struct stat info;         // the directory's, taken before its names were read
-  bool holds = false;       // the directory had settled then, and no change was seen since
-  unsigned changes = 0;     // NoteDirectoryChange's count then
-  struct timespec checked;  // the clock tick in which it was last found unchanged
+  struct stat info;      // the directory's, taken before its names were read
+  bool holds = false;    // the directory had settled then, and no change was seen since
+  unsigned changes = 0;  // NoteDirectoryChange's count then
+  int64_t checked = 0;   // when it was last found unchanged (monotonic, nanoseconds)
 };
 
 // Marks a listing about to be read from the open directory `fd`.
@@ -59,7 +63,7 @@ void MarkListing(int fd, ListingMark& mark);
 
 // Whether the directory's entries are still those of the listing: no change
 // the script made since, and the directory's times as they were (asked at
-// most once a clock tick). Once false, always false for that listing. A
+// most once every 4 ms). Once false, always false for that listing. A
 // listing of a directory changed so recently that a further change could
 // leave its times as they are (within 100 ms, or two seconds on a file
 // system that keeps whole seconds) never holds.

@@ -302,7 +302,7 @@ TEST_F(DosPathsTest, SearchesSeeChangesAfterTheirDirectoryRead) {
   };
   EXPECT_EQ(Found([] {}), "a.txt b.txt d.txt e.txt f.txt ");
   // A change the host was told of (a program ran, a file was made) is seen
-  // at once, within the same tick.
+  // at once, without waiting for the next look at the directory.
   EXPECT_EQ(Found([] {
               EXPECT_EQ(unlink("e.txt"), 0);
               NoteDirectoryChange();
