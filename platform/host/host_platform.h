@@ -169,7 +169,7 @@ struct HostPlatform : DosPlatform {
     struct timespec changed = {};
     std::string name;
     std::string path;
-    int fd = -1;  // kept open, or -1
+    int fd = -1;        // kept open, or -1
     bool lent = false;  // its descriptor is open as a handle now
     uint32_t age = 0;
   };
