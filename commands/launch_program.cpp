@@ -102,5 +102,5 @@ void LaunchProgram(Activation& a, ByteView command, ByteView argumentTail) {
   }
   Dos().ExchangeVectors();
   // The program or the resident interpreter may have edited the master block.
-  ForgetMasterIndex();
+  if (Dos().ProgramsShareMemory()) ForgetMasterIndex();
 }

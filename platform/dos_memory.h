@@ -98,6 +98,9 @@ uint16_t ReleaseDosBlock(DosMemory& memory, uint16_t segment);
 void WriteControlBlock(DosMemory& memory, uint16_t segment, uint8_t type, uint16_t owner,
                        uint16_t paragraphs);
 
+// The environment block at `segment` within the size its control block
+// gives (at most 32,768 bytes); nullptr when it lies outside memory.
+uint8_t* EnvironmentBlockAt(DosMemory& memory, uint16_t segment, uint32_t& size);
 // The entries ("NAME=value") of the environment block at `segment`, up to its
 // empty entry, read within the block's size as its control block gives it.
 std::vector<std::string> EnvironmentEntries(DosMemory& memory, uint16_t segment);

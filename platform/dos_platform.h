@@ -221,6 +221,10 @@ struct DosPlatform {
   // The resident interpreter's hook; `line` is a length byte, the characters
   // and a carriage return.
   virtual void CallResidentInterpreter(const uint8_t* line) = 0;
+  // Whether a program Execute starts, or the resident interpreter, runs in
+  // this program's memory and so may edit the master block. On DOS they do;
+  // a host child is another process.
+  virtual bool ProgramsShareMemory() { return true; }
 
   // --- Date and time (int 21h 2Ah, 2Ch), local.
   virtual DosDate GetDate() = 0;

@@ -195,6 +195,10 @@ NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name,
   return NameLookup::Present;
 }
 
+bool ListingKept(const std::string& directory) {
+  return listings.count(directory) != 0;
+}
+
 void StartDirectoryRound() {
   if (++round == 0) ++round;
 }

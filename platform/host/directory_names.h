@@ -36,6 +36,10 @@ NameLookup LookUpName(const std::string& directory, std::string_view name, std::
 // reads the directory itself).
 NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name, std::string& found);
 
+// Whether a listing of `directory` is kept, fresh or not (LookUpName then
+// tells which).
+bool ListingKept(const std::string& directory);
+
 // A new round: what the directories' stats said is asked again. The host
 // starts one at every instruction and after whatever changed a directory.
 void StartDirectoryRound();

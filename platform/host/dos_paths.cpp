@@ -179,6 +179,29 @@ bool AppendLexically(std::string_view path, std::string& result) {
   return true;
 }
 
+// Whether `directory`, which has no kept listing, is known not to be there
+// from the nearest directory above it that has one: "bin/usr/bin" cannot be
+// when the listing of "bin" has no "usr". So a command with a path, which
+// the search joins to every PATH entry, costs no stat of the directories
+// that do not exist below them.
+bool AbsentBelowKeptListing(const std::string& directory) {
+  if (ListingKept(directory)) return false;
+  size_t end = directory.size();
+  while (end > 1) {
+    size_t slash = directory.rfind('/', end - 1);
+    if (slash == std::string::npos) return false;
+    std::string parent = slash == 0 ? "/" : directory.substr(0, slash);
+    if (ListingKept(parent)) {
+      size_t next = directory.find('/', slash + 1);
+      std::string component = directory.substr(slash + 1, next - (slash + 1));
+      std::string found;
+      return LookUpName(parent, component, found) == NameLookup::Absent;
+    }
+    end = slash;
+  }
+  return false;
+}
+
 // The common cases answered with a stat or two instead of one per
 // component. The directory that holds the path's last name is asked first:
 // its kept listing tells at once whether that name is there, in which case
@@ -195,6 +218,10 @@ bool QuickHostPath(std::string& result, bool& exists) {
   std::string name = result.substr(slash + 1);
   std::string found;
   struct stat info;
+  if (AbsentBelowKeptListing(directory)) {
+    exists = false;
+    return true;
+  }
   switch (LookUpName(directory, name, found)) {
     case NameLookup::Present: result = Within(directory, found); return true;
     case NameLookup::Absent: exists = false; return true;

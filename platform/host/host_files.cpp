@@ -254,6 +254,12 @@ bool HostPlatform::StandardOutputIsCharacterDevice() {
   return standardOutputCharacter;
 }
 
+bool HostPlatform::StandardOutputIsTerminal() {
+  if (standardOutputTerminal == -1)
+    standardOutputTerminal = StandardOutputIsCharacterDevice() && isatty(1) ? 1 : 0;
+  return standardOutputTerminal == 1;
+}
+
 // The terminal keeps CR LF: only files and pipes get the LF setting.
 bool HostPlatform::LineEndIsLineFeed(uint16_t handle) {
   if (!lineFeedLineEnds) return false;

@@ -77,6 +77,9 @@ struct HostPlatform : DosPlatform {
   FarAddress GetInterruptVector(uint8_t number) override;
   void ExchangeVectors() override;
   void CallResidentInterpreter(const uint8_t* line) override;
+  // A child is another process, and the host has no resident interpreter:
+  // nothing that runs during a Run can edit the simulated memory.
+  bool ProgramsShareMemory() override { return false; }
 
   // host_console.cpp (video, time), keyboard_input.cpp (keys, waits)
   DosDate GetDate() override;
@@ -189,13 +192,15 @@ struct HostPlatform : DosPlatform {
   void InitialiseConsoleBackEnd(const HostSettings& settings);  // console_back_end.cpp
   void StartConsole();                                          // console_back_end.cpp
   void ShutdownConsoleBackEnd();                                // console_back_end.cpp
-  // Standard output is a character device (a terminal among them); asked
-  // once, as it stays the same file for the whole run (host_files.cpp).
+  // Standard output is a character device / a terminal; asked once, as it
+  // stays the same file for the whole run (host_files.cpp).
   bool StandardOutputIsCharacterDevice();
+  bool StandardOutputIsTerminal();
   bool shutDown = false;
   bool consoleStarted = false;
   int standardOutputStat = -1;  // -1 not asked yet, else fstat's errno (0: it answered)
   bool standardOutputCharacter = false;
+  int standardOutputTerminal = -1;  // -1 not asked yet
   // The open flags of file descriptor 1, asked on the first read of it: a
   // write-only standard output is never read (every reattach would try).
   int standardOutputFlags = -1;

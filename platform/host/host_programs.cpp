@@ -154,6 +154,43 @@ std::vector<char*> ChildEnvironment(DosMemory& memory, uint16_t segment) {
   return pointers;
 }
 
+// The last child's environment, kept with a copy of what it was built from:
+// a script mostly runs programs without a Set in between, and comparing the
+// block costs far less than walking its entries again.
+struct KeptEnvironment {
+  const uint8_t* block = nullptr;
+  std::vector<uint8_t> bytes;
+  std::vector<std::string> overflow;
+  std::vector<const char*> overflowTexts;  // where the overflow's texts lay
+  std::vector<char*> pointers;
+};
+
+KeptEnvironment keptEnvironment;
+
+bool SameOverflow(const KeptEnvironment& kept, const std::vector<std::string>& overflow) {
+  if (kept.overflow.size() != overflow.size()) return false;
+  for (size_t i = 0; i < overflow.size(); ++i)
+    if (kept.overflowTexts[i] != overflow[i].data() || kept.overflow[i] != overflow[i])
+      return false;
+  return true;
+}
+
+const std::vector<char*>& ChildEnvironmentOf(DosMemory& memory, uint16_t segment) {
+  KeptEnvironment& kept = keptEnvironment;
+  uint32_t size = 0;
+  const uint8_t* block = EnvironmentBlockAt(memory, segment, size);
+  if (block != nullptr && kept.block == block && kept.bytes.size() == size &&
+      std::memcmp(kept.bytes.data(), block, size) == 0 && SameOverflow(kept, memory.overflow))
+    return kept.pointers;
+  kept.pointers = ChildEnvironment(memory, segment);
+  kept.block = block;
+  kept.bytes.assign(block, block == nullptr ? block : block + size);
+  kept.overflow = memory.overflow;
+  kept.overflowTexts.clear();
+  for (const std::string& entry : memory.overflow) kept.overflowTexts.push_back(entry.data());
+  return kept.pointers;
+}
+
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(text.data());
@@ -277,7 +314,7 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
   // own after them, in the order they happened.
   ExportEnvironment(memory);
   std::vector<char*> argv = Pointers(arguments);
-  std::vector<char*> envp = ChildEnvironment(memory, environmentSegment);
+  const std::vector<char*>& envp = ChildEnvironmentOf(memory, environmentSegment);
 
   BlockSignalsKeepingStartMask(nullptr);
   if (!signals.startRecorded) {
