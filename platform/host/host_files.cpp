@@ -297,17 +297,18 @@ namespace {
 bool StepToRegularFile(DosSearch& search, FindState& state) {
   while (search.next < search.entries.size()) {
     const DosSearch::Entry& entry = search.entries[search.next++];
+    std::string_view name = search.Name(entry);
     bool known = entry.type != DT_UNKNOWN && entry.type != DT_LNK;
     if (known && ListingHolds(search.directory, search.listing)) {
       if (entry.type != DT_REG) continue;
     } else {
       std::string path = search.directory;
       if (path.back() != '/') path += '/';
-      path += entry.name;
+      path += name;
       struct stat info;
       if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     }
-    state.name.Assign(reinterpret_cast<const uint8_t*>(entry.name.data()), entry.name.size());
+    state.name.Assign(reinterpret_cast<const uint8_t*>(name.data()), name.size());
     return true;
   }
   return false;
