@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up as whole processes: a packed program that prints one line, against
-# a static C program that prints one line, in each environment.
-# Usage: bench/startup.sh [BATRUN]
+# a static C program that prints one line, in each environment. The two are
+# started in turns, round by round (bench/start_pairs.c): one after the other
+# in separate runs, the machine's drift is larger than their difference.
+# Usage: bench/startup.sh [BATRUN]; BENCH_STARTS (2000) starts of each a run.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 batrun=$(bench_batrun "${1:-}")
@@ -12,6 +14,7 @@ printf '    Echo "hi"\n    End\n' >hi.bsa
 "$batrun" pack hi.bsa -o packed
 printf '#include <stdio.h>\nint main(void) { puts("hi\\r"); return 0; }\n' >hello.c
 cc -O2 -static hello.c -o static-c
+[ -n "${BENCH_OUTPUT_ONLY:-}" ] || cc -O2 "$bench_here/start_pairs.c" -o start_pairs
 
 for environment in $bench_environments; do
   bench_load_environment "$environment"
@@ -19,6 +22,7 @@ for environment in $bench_environments; do
   ./static-c >c.out
   cmp packed.out c.out
   bench_keep "startup/$environment" packed.out
-  bench_paired "start-up, $environment environment" 1000 \
-    packed "$work/packed" static-c "$work/static-c"
+  [ -n "${BENCH_OUTPUT_ONLY:-}" ] ||
+    env -i "${bench_env[@]}" ./start_pairs "${BENCH_STARTS:-2000}" "$work/sink" \
+      "start-up, $environment environment" packed "$work/packed" static-c "$work/static-c"
 done

@@ -1,6 +1,7 @@
 #include "platform/dos_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
@@ -19,22 +20,28 @@ uint16_t Paragraphs(uint32_t bytes) {
   return static_cast<uint16_t>((bytes + kParagraphBytes - 1) / kParagraphBytes);
 }
 
-alignas(64) uint8_t staticMemory[kConventionalMemoryBytes];
-bool staticMemoryTaken = false;
-bool staticMemoryUsed = false;
+// Page-aligned with its flags in front: the flags, the vectors, the list of
+// lists and the first control blocks share one page, the first blocks of
+// the chain the next.
+struct alignas(4096) StaticMemory {
+  std::atomic<bool> taken;  // exchanged: the page's first touch is a write
+  bool used;
+  alignas(64) uint8_t bytes[kConventionalMemoryBytes];
+};
+constinit StaticMemory staticMemory{};
 
 }  // namespace
 
 void* TakeStaticConventionalMemory(size_t bytes) {
-  if (staticMemoryTaken || bytes != sizeof staticMemory) return nullptr;
-  if (staticMemoryUsed) std::memset(staticMemory, 0, sizeof staticMemory);
-  staticMemoryTaken = staticMemoryUsed = true;
-  return staticMemory;
+  if (bytes != sizeof staticMemory.bytes || staticMemory.taken.exchange(true)) return nullptr;
+  if (staticMemory.used) std::memset(staticMemory.bytes, 0, sizeof staticMemory.bytes);
+  staticMemory.used = true;
+  return staticMemory.bytes;
 }
 
 bool GiveBackStaticConventionalMemory(void* block) {
-  if (block != staticMemory) return false;
-  staticMemoryTaken = false;
+  if (block != staticMemory.bytes) return false;
+  staticMemory.taken = false;
   return true;
 }
 
@@ -73,8 +80,9 @@ struct EntryList {
   }
   // Without measuring the entry first.
   bool IsComspec(size_t i) const {
-    return strings != nullptr ? (*strings)[i].compare(0, 8, "COMSPEC=") == 0
-                              : std::strncmp(pointers[i], "COMSPEC=", 8) == 0;
+    return strings != nullptr
+               ? (*strings)[i].compare(0, 8, "COMSPEC=") == 0
+               : pointers[i][0] == 'C' && std::strncmp(pointers[i], "COMSPEC=", 8) == 0;
   }
 };
 

@@ -162,20 +162,21 @@ EmbeddedScript FindEmbeddedScript(const std::string& path, std::vector<uint8_t>&
     return true;
   };
   // The file's end is read in one piece on the first read: it holds the
-  // trailer and, for most scripts, the script as well.
-  constexpr uint64_t kTailBytes = 4096;
+  // trailer and, for many scripts, the script as well. (Small and on the
+  // stack: a packed program's start touches no new page for it.)
+  constexpr uint64_t kTailBytes = 1024;
   uint64_t size = static_cast<uint64_t>(info.st_size);
   uint64_t tailStart = size > kTailBytes ? size - kTailBytes : 0;
-  std::vector<uint8_t> tail;
+  uint8_t tail[kTailBytes];
+  uint64_t tailLength = 0;
   bool tailAsked = false;
   FileReader read = [&](uint64_t offset, uint64_t length, uint8_t* out) {
     if (!tailAsked) {
       tailAsked = true;
-      tail.resize(size - tailStart);
-      if (!readAt(tailStart, tail.size(), tail.data())) tail.clear();
+      if (readAt(tailStart, size - tailStart, tail)) tailLength = size - tailStart;
     }
-    if (!tail.empty() && offset >= tailStart && length <= tail.size() - (offset - tailStart)) {
-      std::copy_n(tail.begin() + static_cast<long>(offset - tailStart), length, out);
+    if (tailLength != 0 && offset >= tailStart && length <= tailLength - (offset - tailStart)) {
+      std::copy_n(tail + (offset - tailStart), length, out);
       return true;
     }
     return readAt(offset, length, out);

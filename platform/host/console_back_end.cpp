@@ -313,11 +313,11 @@ void HostPlatform::ExchangeConsole() {
   suspended = !suspended;
 }
 
-// Standard output that is no character device can be neither the terminal
-// nor the virtual console (which starts with the program): its writes need
-// no console.
+// Standard output that is no terminal (a file, a pipe, /dev/null) can be
+// neither the terminal nor the virtual console (which starts with the
+// program): its writes need no console.
 bool HostPlatform::StandardOutputIsConsole() {
-  if (!consoleStarted && !StandardOutputIsCharacterDevice()) return false;
+  if (!consoleStarted && !StandardOutputIsTerminal()) return false;
   EnsureConsole();
   return HostConsole.standardOutputIsConsole;
 }

@@ -151,6 +151,7 @@ struct HostPlatform : DosPlatform {
     bool positioned = true;  // the descriptor's offset is `end` (else writes go by pwrite)
     std::string name;        // the DOS name it was opened by as written, if it was
     std::string path;        // the host path of that name
+    int keptSlot = -1;       // the knownTails slot whose kept descriptor it is
   };
   std::vector<OpenedFile> openedFiles;
   // Files batrun appended to last, as fstat found each after its writes,
@@ -168,7 +169,8 @@ struct HostPlatform : DosPlatform {
     struct timespec changed = {};
     std::string name;
     std::string path;
-    int fd = -1;  // kept open, or -1
+    int fd = -1;        // kept open, or -1
+    bool lent = false;  // its descriptor is open as a handle now
     uint32_t age = 0;
   };
   std::vector<KnownTail> knownTails;
@@ -192,13 +194,15 @@ struct HostPlatform : DosPlatform {
   void InitialiseConsoleBackEnd(const HostSettings& settings);  // console_back_end.cpp
   void StartConsole();                                          // console_back_end.cpp
   void ShutdownConsoleBackEnd();                                // console_back_end.cpp
-  // Standard output is a character device (a terminal among them); asked
-  // once, as it stays the same file for the whole run (host_files.cpp).
+  // Standard output is a character device / a terminal; asked once, as it
+  // stays the same file for the whole run (host_files.cpp).
   bool StandardOutputIsCharacterDevice();
+  bool StandardOutputIsTerminal();
   bool shutDown = false;
   bool consoleStarted = false;
   int standardOutputStat = -1;  // -1 not asked yet, else fstat's errno (0: it answered)
   bool standardOutputCharacter = false;
+  int standardOutputTerminal = -1;  // -1 not asked yet
   // The open flags of file descriptor 1, asked on the first read of it: a
   // write-only standard output is never read (every reattach would try).
   int standardOutputFlags = -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,45 @@ TEST(DosMemory, EnvironmentLargerThanTheBlockLosesNothing) {
       EXPECT_TRUE(kept) << entry.substr(0, 20);
     }
   }
+}
+
+// The host builds from its `environ`, the test double from texts: the same
+// entries make the same memory either way.
+TEST(DosMemory, BothFormsOfTheHostEntriesBuildTheSameMemory) {
+  const Entries cases[] = {
+      {"PATH=/bin", "HOME=/h"},
+      {"COMSPEC=/bin/zsh", "", "NOT A VARIABLE", "A=1", "COMSPEC=/bin/sh"},
+      {"BIG=" + std::string(31000, 'b'), "SMALL=s", "COMSPEC=/bin/dash"},
+      {"COMSPEC=" + std::string(40000, 'c'), "X=x"},
+  };
+  for (const Entries& host : cases) {
+    std::vector<const char*> pointers;
+    for (const std::string& entry : host) pointers.push_back(entry.c_str());
+    pointers.push_back(nullptr);
+    DosMemory texts, list;
+    BuildDosMemory(texts, host, 1024, "/x/prog");
+    BuildDosMemory(list, pointers.data(), 1024, "/x/prog");
+    EXPECT_TRUE(texts.bytes == list.bytes) << host[0].substr(0, 20);
+    EXPECT_EQ(texts.overflow, list.overflow);
+    EXPECT_EQ(texts.masterAtStart, list.masterAtStart);
+  }
+}
+
+// Memory given back is all zero again for the next taker, and the copy for
+// the export is left out when nothing will be exported.
+TEST(DosMemory, StartsZeroedAndKeepsTheStartCopyOnlyWhenAsked) {
+  auto first = std::make_unique<DosMemory>();
+  std::fill(first->bytes.begin(), first->bytes.end(), 0xAA);
+  first.reset();
+  DosMemory memory;
+  EXPECT_TRUE(
+      std::all_of(memory.bytes.begin(), memory.bytes.end(), [](uint8_t b) { return b == 0; }));
+  memory.keepMasterAtStart = false;
+  BuildDosMemory(memory, {"A=1"}, 100, "/p");
+  EXPECT_TRUE(memory.masterAtStart.empty());
+  memory.keepMasterAtStart = true;
+  BuildDosMemory(memory, {"A=1"}, 100, "/p");
+  EXPECT_EQ(memory.masterAtStart.size(), BlockBytes(memory, memory.interpreterEnvironment));
 }
 
 TEST(DosMemory, AccessOutsideConventionalMemoryIsRefused) {

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A script that has used no console yet leaves the terminal in its own mode
+# (its output goes to a file); its first key read puts the run's mode on,
+# the key arrives, and the end puts the terminal back as it was.
+source "$(dirname "$0")/lib/tmux.bash" "$1"
+assemble deferred <<'BSA'
+    Echo "started"
+wait:
+    If not exist "go" Goto wait
+    GetKey "key? " K 0
+    Echo "[%%K]"
+    End
+BSA
+start_shell
+tty=$(tmux -L "$socket" display -p -t t '#{pane_tty}')
+run_in_pane "$batrun run $work/deferred.img > $work/out.txt"
+for _ in $(seq 1 100); do
+  grep -q started "$work/out.txt" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q started "$work/out.txt" || fail "the script did not start"
+[ "$(stty -g -F "$tty")" = "$(cat "$work/stty.before")" ] ||
+  fail "the terminal's mode changed before any console operation"
+touch "$work/go"
+for _ in $(seq 1 100); do
+  stty -a -F "$tty" | grep -q -- '-icanon' && break
+  sleep 0.1
+done
+stty -a -F "$tty" | grep -q -- '-icanon' || fail "the key read left the terminal in line mode"
+keys y
+[ "$(wait_for_exit)" = 0 ] || fail "exit code $(cat "$work/rc")"
+grep -q '\[y\]' "$work/out.txt" || fail "the key did not arrive: $(cat "$work/out.txt")"
+expect_terminal_restored
+echo PASS
