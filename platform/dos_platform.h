@@ -255,5 +255,8 @@ struct DosPlatform {
 };
 
 // The platform the core talks to; set once by the program entry or a test.
-DosPlatform& Dos();
+extern DosPlatform* CurrentPlatform;
+inline DosPlatform& Dos() {
+  return *CurrentPlatform;
+}
 void SetPlatform(DosPlatform* platform);

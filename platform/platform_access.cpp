@@ -1,12 +1,7 @@
 #include "platform/dos_platform.h"
 
-namespace {
-DosPlatform* current = nullptr;
-}  // namespace
+DosPlatform* CurrentPlatform = nullptr;
 
-DosPlatform& Dos() {
-  return *current;
-}
 void SetPlatform(DosPlatform* platform) {
-  current = platform;
+  CurrentPlatform = platform;
 }

@@ -3,16 +3,6 @@
 #include "runtime/script_image.h"
 #include "variables/expand_text.h"
 
-uint8_t ReadScriptByte(Activation& a) {
-  return ImageByte(a.pc++);
-}
-
-uint16_t ReadScriptWord(Activation& a) {
-  uint16_t word = ImageWord(a.pc);
-  a.pc = static_cast<uint16_t>(a.pc + 2);
-  return word;
-}
-
 void ReadScriptRawText(Activation& a, uint8_t capacity, CountedString<127>& result) {
   if (capacity > 127) capacity = 127;
   uint8_t stored = ImageByte(a.pc++);

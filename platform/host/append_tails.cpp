@@ -57,6 +57,7 @@ HostPlatform::OpenedFile& HostPlatform::NewOpenedFile(uint16_t handle, const str
   slot->positioned = true;
   slot->name.clear();
   slot->path.clear();
+  slot->keptSlot = -1;
   return *slot;
 }
 
@@ -64,6 +65,7 @@ void HostPlatform::DropKnownTail(KnownTail& tail) {
   if (tail.fd >= 0) close(tail.fd);
   tail.fd = -1;
   tail.used = false;
+  tail.lent = false;
 }
 
 void HostPlatform::ForgetKnownTails() {
@@ -75,7 +77,8 @@ void HostPlatform::ForgetKnownTails() {
 // same file, just as batrun left it: what opening the name again would give.
 // Otherwise the descriptor is closed and the name opened as usual.
 bool HostPlatform::ReopenKeptFile(ByteView name, DosResult& result) {
-  for (KnownTail& tail : knownTails) {
+  for (size_t i = 0; i < knownTails.size(); ++i) {
+    KnownTail& tail = knownTails[i];
     if (!tail.used || tail.fd < 0 || tail.name.size() != name.length ||
         std::memcmp(tail.name.data(), name.data, name.length) != 0)
       continue;
@@ -86,9 +89,13 @@ bool HostPlatform::ReopenKeptFile(ByteView name, DosResult& result) {
     }
     uint16_t handle = NewHandle(handles, tail.fd);
     tail.fd = -1;  // the handle owns it now
+    tail.lent = true;
     OpenedFile& opened = NewOpenedFile(handle, info);
-    opened.name = tail.name;
-    opened.path = tail.path;
+    opened.keptSlot = static_cast<int>(i);
+    // As batrun left it: the tail is known, and the end is its size.
+    opened.tailKnown = true;
+    opened.end = info.st_size;
+    opened.positioned = false;  // writes go by pwrite
     result = DosResult{handle, kDosOk};
     return true;
   }
@@ -98,8 +105,10 @@ bool HostPlatform::ReopenKeptFile(ByteView name, DosResult& result) {
 bool HostPlatform::KnownTailWithoutMark(uint16_t handle) {
   OpenedFile* opened = OpenedFileOf(handle);
   if (opened == nullptr || !S_ISREG(opened->info.st_mode)) return false;
+  if (opened->keptSlot >= 0) return opened->tailKnown;
   for (KnownTail& tail : knownTails) {
-    if (!tail.used || tail.device != opened->info.st_dev || tail.inode != opened->info.st_ino)
+    if (!tail.used || tail.lent || tail.device != opened->info.st_dev ||
+        tail.inode != opened->info.st_ino)
       continue;
     bool same = SameState(tail, opened->info);
     DropKnownTail(tail);
@@ -157,27 +166,33 @@ DosResult HostPlatform::AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t
 // The file as batrun's own appends left it: its tail is known when nobody
 // else wrote to it meanwhile (its size is where the appends ended).
 bool HostPlatform::RememberTail(OpenedFile& file, int fd) {
+  KnownTail* slot = file.keptSlot >= 0 ? &knownTails[static_cast<size_t>(file.keptSlot)] : nullptr;
   struct stat info;
-  if (!file.tailKnown || fstat(fd, &info) != 0 || info.st_size != file.end) return false;
-  KnownTail* slot = nullptr;
-  for (KnownTail& tail : knownTails)
-    if (!tail.used) slot = &tail;
-  if (slot == nullptr && knownTails.size() < kKnownTailLimit) slot = &knownTails.emplace_back();
+  if (!file.tailKnown || fstat(fd, &info) != 0 || info.st_size != file.end) {
+    if (slot != nullptr) DropKnownTail(*slot);
+    return false;
+  }
   if (slot == nullptr) {
-    slot = &knownTails[0];
     for (KnownTail& tail : knownTails)
-      if (tail.age < slot->age) slot = &tail;
-    DropKnownTail(*slot);
+      if (!tail.used) slot = &tail;
+    if (slot == nullptr && knownTails.size() < kKnownTailLimit) slot = &knownTails.emplace_back();
+    if (slot == nullptr) {
+      for (KnownTail& tail : knownTails)
+        if (!tail.lent && (slot == nullptr || tail.age < slot->age)) slot = &tail;
+      if (slot == nullptr) return false;
+      DropKnownTail(*slot);
+    }
+    slot->name = file.name;
+    slot->path = file.path;
   }
   slot->used = true;
+  slot->lent = false;
   slot->device = info.st_dev;
   slot->inode = info.st_ino;
   slot->size = info.st_size;
   slot->modified = info.st_mtim;
   slot->changed = info.st_ctim;
-  slot->name = file.name;
-  slot->path = file.path;
-  slot->fd = file.name.empty() ? -1 : fd;
+  slot->fd = slot->name.empty() ? -1 : fd;
   slot->age = ++tailAge;
   return slot->fd >= 0;
 }

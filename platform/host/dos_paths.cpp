@@ -369,6 +369,7 @@ bool StartDosSearch(ByteView dosPattern, DosSearch& search) {
   search.directory = directory.empty()
                          ? JoinComponents(CurrentDirectory())
                          : HostPath(ByteView{dosPattern.data, static_cast<uint16_t>(split)});
+  search.names.clear();
   search.entries.clear();
   search.next = 0;
   search.listing.holds = false;
@@ -379,7 +380,7 @@ bool StartDosSearch(ByteView dosPattern, DosSearch& search) {
       name.back() != '.') {
     std::string found;
     switch (LookUpOnlyMatch(search.directory, name, found)) {
-      case NameLookup::Present: search.entries.push_back({found, DT_UNKNOWN}); return true;
+      case NameLookup::Present: search.Add(found, DT_UNKNOWN); return true;
       case NameLookup::Absent: return true;
       case NameLookup::NotADirectory: return false;
       case NameLookup::Unknown: break;
@@ -391,11 +392,12 @@ bool StartDosSearch(ByteView dosPattern, DosSearch& search) {
   while (const dirent* entry = readdir(listing)) {
     std::string_view candidate = entry->d_name;
     if (candidate.empty() || candidate[0] == '.') continue;
-    if (!name.empty() && MatchesDosPattern(name, candidate))
-      search.entries.push_back({std::string(candidate), entry->d_type});
+    if (!name.empty() && MatchesDosPattern(name, candidate)) search.Add(candidate, entry->d_type);
   }
   closedir(listing);
   std::sort(search.entries.begin(), search.entries.end(),
-            [](const DosSearch::Entry& a, const DosSearch::Entry& b) { return a.name < b.name; });
+            [&search](const DosSearch::Entry& a, const DosSearch::Entry& b) {
+              return search.Name(a) < search.Name(b);
+            });
   return true;
 }

@@ -16,6 +16,7 @@
 //   does not exist at all is kept as written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,16 +55,28 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name);
 // One find-first/find-next sequence: the directory searched and the matching
 // names taken when the search began, in name order, each with the type the
 // directory read gave it (DT_UNKNOWN when none was read); `next` is the
-// index of the name to try next.
+// index of the name to try next. The names lie one after another in `names`,
+// so a large directory's listing is one block, not a string a name.
 struct DosSearch {
   struct Entry {
-    std::string name;
+    uint32_t at;  // in `names`
+    uint16_t length;
     unsigned char type;
   };
   std::string directory;
+  std::string names;
   std::vector<Entry> entries;
   size_t next = 0;
   ListingMark listing;  // the directory as the entries were read
+
+  std::string_view Name(const Entry& entry) const {
+    return std::string_view(names).substr(entry.at, entry.length);
+  }
+  void Add(std::string_view name, unsigned char type) {
+    entries.push_back(
+        {static_cast<uint32_t>(names.size()), static_cast<uint16_t>(name.size()), type});
+    names += name;
+  }
 };
 
 // Starts a search for a DOS pattern (directories, then a name that may hold

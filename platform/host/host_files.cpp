@@ -236,12 +236,15 @@ DosResult HostPlatform::DeviceInformation(uint16_t handle) {
     if (standardOutputStat != 0) return DosResult{0, DosErrorOf(standardOutputStat)};
     return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
   }
-  struct stat info;
-  if (const OpenedFile* opened = OpenedFileOf(handle))
-    info = opened->info;  // a file's type stays what it was at open
-  else if (fstat(fd, &info) != 0)
-    return DosResult{0, DosErrorOf(errno)};
-  bool device = S_ISCHR(info.st_mode);
+  mode_t mode;
+  if (const OpenedFile* opened = OpenedFileOf(handle)) {
+    mode = opened->info.st_mode;  // a file's type stays what it was at open
+  } else {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return DosResult{0, DosErrorOf(errno)};
+    mode = info.st_mode;
+  }
+  bool device = S_ISCHR(mode);
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
 }
 
@@ -294,17 +297,18 @@ namespace {
 bool StepToRegularFile(DosSearch& search, FindState& state) {
   while (search.next < search.entries.size()) {
     const DosSearch::Entry& entry = search.entries[search.next++];
+    std::string_view name = search.Name(entry);
     bool known = entry.type != DT_UNKNOWN && entry.type != DT_LNK;
     if (known && ListingHolds(search.directory, search.listing)) {
       if (entry.type != DT_REG) continue;
     } else {
       std::string path = search.directory;
       if (path.back() != '/') path += '/';
-      path += entry.name;
+      path += name;
       struct stat info;
       if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     }
-    state.name.Assign(reinterpret_cast<const uint8_t*>(entry.name.data()), entry.name.size());
+    state.name.Assign(reinterpret_cast<const uint8_t*>(name.data()), name.size());
     return true;
   }
   return false;

@@ -151,6 +151,7 @@ struct HostPlatform : DosPlatform {
     bool positioned = true;  // the descriptor's offset is `end` (else writes go by pwrite)
     std::string name;        // the DOS name it was opened by as written, if it was
     std::string path;        // the host path of that name
+    int keptSlot = -1;       // the knownTails slot whose kept descriptor it is
   };
   std::vector<OpenedFile> openedFiles;
   // Files batrun appended to last, as fstat found each after its writes,
@@ -168,7 +169,8 @@ struct HostPlatform : DosPlatform {
     struct timespec changed = {};
     std::string name;
     std::string path;
-    int fd = -1;  // kept open, or -1
+    int fd = -1;        // kept open, or -1
+    bool lent = false;  // its descriptor is open as a handle now
     uint32_t age = 0;
   };
   std::vector<KnownTail> knownTails;

@@ -27,7 +27,7 @@ ByteView View(const std::string& text) {
 
 std::vector<std::string> Names(const DosSearch& search) {
   std::vector<std::string> names;
-  for (const DosSearch::Entry& entry : search.entries) names.push_back(entry.name);
+  for (const DosSearch::Entry& entry : search.entries) names.emplace_back(search.Name(entry));
   return names;
 }
 
