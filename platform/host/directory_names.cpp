@@ -141,7 +141,7 @@ const Listing* ListingOf(const std::string& directory, const struct stat& info,
                          bool readUnsettled) {
   auto kept = listings.find(directory);
   if (kept != listings.end() && Fresh(kept->second, info)) return &kept->second;
-  bool settled = Settled(info);
+  bool settled = LaterChangesShow(info);
   if (!settled && !readUnsettled) return nullptr;
   static Listing unsettled;
   Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}, {}, round, info};
