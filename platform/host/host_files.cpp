@@ -232,9 +232,9 @@ DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
   if (handle == kStandardOutput && fd == 1) {
     if (StandardOutputIsConsole()) return DosResult{kDeviceInfoIsDevice, kDosOk};
+    bool device = StandardOutputIsCharacterDevice();
     if (standardOutputStat != 0) return DosResult{0, DosErrorOf(standardOutputStat)};
-    return DosResult{static_cast<uint16_t>(standardOutputCharacter ? kDeviceInfoIsDevice : 0),
-                     kDosOk};
+    return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
   }
   mode_t mode;
   if (const OpenedFile* opened = OpenedFileOf(handle)) {
