@@ -47,6 +47,20 @@ TEST(HostExecute, ExitCodeWordFromTheWaitStatus) {
   }
 }
 
+// Each child gets the environment as it is at its start: a host variable
+// that did not fit the block reaches it until the script removes it.
+TEST(HostExecute, EachChildGetsTheEnvironmentOfItsStart) {
+  Host host;
+  host.platform->memory.overflow.push_back("KEPT_ASIDE=1");
+  const char* check = "/C test \"$KEPT_ASIDE\" = 1";
+  EXPECT_EQ(host.Execute("/bin/sh", check), kDosOk);
+  EXPECT_EQ(host.platform->ChildReturnCode(), 0);
+  const char name[] = "KEPT_ASIDE";
+  host.platform->MasterVariableRemoved(ByteView{reinterpret_cast<const uint8_t*>(name), 10});
+  EXPECT_EQ(host.Execute("/bin/sh", check), kDosOk);
+  EXPECT_EQ(host.platform->ChildReturnCode(), 1);
+}
+
 TEST(HostExecute, FailedStartsGiveDosErrorCodes) {
   TempDirectory directory;
   std::string plain = directory.work + "/plain", garbage = directory.work + "/garbage";
