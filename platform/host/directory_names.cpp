@@ -170,10 +170,18 @@ bool FindNameIgnoringCase(const std::string& directory, std::string_view name, s
 }
 
 NameLookup LookUpName(const std::string& directory, std::string_view name, std::string& found) {
-  struct stat info;
-  if (!DirectoryInfo(directory, info) || !S_ISDIR(info.st_mode)) return NameLookup::NotADirectory;
-  const Listing* listing = ListingOf(directory, info, false);
-  if (listing == nullptr) return NameLookup::Unknown;
+  // A listing already found fresh in this round answers without more ado:
+  // a search asks the same directories for many names.
+  const Listing* listing = nullptr;
+  auto kept = listings.find(directory);
+  if (kept != listings.end() && kept->second.checked == round) {
+    listing = &kept->second;
+  } else {
+    struct stat info;
+    if (!DirectoryInfo(directory, info) || !S_ISDIR(info.st_mode)) return NameLookup::NotADirectory;
+    listing = ListingOf(directory, info, false);
+    if (listing == nullptr) return NameLookup::Unknown;
+  }
   if (listing->exact.count(std::string(name)) != 0) {
     found = name;
     return NameLookup::Present;
@@ -193,6 +201,10 @@ NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name,
   if (listing->several.count(folded) != 0) return NameLookup::Unknown;
   found = at->second;
   return NameLookup::Present;
+}
+
+unsigned DirectoryRound() {
+  return round;
 }
 
 bool ListingKept(const std::string& directory) {

@@ -36,6 +36,9 @@ NameLookup LookUpName(const std::string& directory, std::string_view name, std::
 // reads the directory itself).
 NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name, std::string& found);
 
+// The current round's number.
+unsigned DirectoryRound();
+
 // Whether a listing of `directory` is kept, fresh or not (LookUpName then
 // tells which).
 bool ListingKept(const std::string& directory);

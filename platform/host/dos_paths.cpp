@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "platform/host/directory_names.h"
 
@@ -184,8 +185,17 @@ bool AppendLexically(std::string_view path, std::string& result) {
 // when the listing of "bin" has no "usr". So a command with a path, which
 // the search joins to every PATH entry, costs no stat of the directories
 // that do not exist below them.
+// What it found stays known for the round: the search asks for the same
+// directory once an extension.
 bool AbsentBelowKeptListing(const std::string& directory) {
+  static unsigned round = 0;
+  static std::unordered_set<std::string> absent;
+  if (round != DirectoryRound()) {
+    absent.clear();
+    round = DirectoryRound();
+  }
   if (ListingKept(directory)) return false;
+  if (!absent.empty() && absent.count(directory) != 0) return true;
   size_t end = directory.size();
   while (end > 1) {
     size_t slash = directory.rfind('/', end - 1);
@@ -195,7 +205,9 @@ bool AbsentBelowKeptListing(const std::string& directory) {
       size_t next = directory.find('/', slash + 1);
       std::string component = directory.substr(slash + 1, next - (slash + 1));
       std::string found;
-      return LookUpName(parent, component, found) == NameLookup::Absent;
+      if (LookUpName(parent, component, found) != NameLookup::Absent) return false;
+      absent.insert(directory);
+      return true;
     }
     end = slash;
   }

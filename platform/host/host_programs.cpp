@@ -34,6 +34,7 @@ struct SignalState {
   uint64_t noted;      // one bit a signal whose start was noted
   bool startRecorded;  // `start` holds every signal
   bool startMaskRecorded;
+  bool maskChanged;  // batrun has blocked signals since: the child needs the start mask back
   // The kernel's lists as batrun's own dispositions left them: only batrun's
   // installs change them (NoteStartAction comes first), so one read serves
   // every launch until the next install.
@@ -221,7 +222,8 @@ struct ChildStart {
 };
 
 // In the child: the dispositions that batrun's wait changed go back to those
-// of its start, the mask too, then the program replaces the child. The
+// of its start, the mask too once batrun has blocked anything (until then
+// it is the start's), then the program replaces the child. The
 // child shares the parent's memory until then, so it only makes system calls
 // and reports a failed execve through `start.error`.
 __attribute__((noinline)) pid_t StartChild(ChildStart& start) {
@@ -231,7 +233,7 @@ __attribute__((noinline)) pid_t StartChild(ChildStart& start) {
       struct sigaction waiting = WaitingAction(s);
       if (!SameAction(waiting, signals.start[s])) sigaction(s, &signals.start[s], nullptr);
     }
-    sigprocmask(SIG_SETMASK, &signals.startMask, nullptr);
+    if (signals.maskChanged) sigprocmask(SIG_SETMASK, &signals.startMask, nullptr);
     execve(start.path, start.argv, start.envp);
     start.error = errno;
     _exit(127);
@@ -379,6 +381,7 @@ void HostPlatform::ExchangeVectors() {
 // with the mask put back or comes here, so the first call still sees the
 // mask of the start.
 bool BlockSignalsKeepingStartMask(const sigset_t* block) {
+  if (block != nullptr) signals.maskChanged = true;
   if (signals.startMaskRecorded)
     return block == nullptr || sigprocmask(SIG_BLOCK, block, nullptr) == 0;
   signals.startMaskRecorded = true;
