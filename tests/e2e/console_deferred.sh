@@ -36,6 +36,23 @@ keys y
 grep -q '\[y\]' "$work/out.txt" || fail "the key did not arrive: $(cat "$work/out.txt")"
 expect_terminal_restored
 
+# An Enter typed before the console started (the terminal's line mode made
+# it a line feed) is still Enter, a carriage return, for the key read.
+rm -f "$work/go" "$work/out.txt"
+tmux -L "$socket" send-keys -t t clear Enter
+run_in_pane "$batrun run $work/deferred.img > $work/out.txt"
+for _ in $(seq 1 100); do
+  grep -q started "$work/out.txt" 2>/dev/null && break
+  sleep 0.1
+done
+keys Enter
+sleep 0.3
+touch "$work/go"
+[ "$(wait_for_exit)" = 0 ] || fail "typed ahead: exit code $(cat "$work/rc")"
+grep -q $'\[\r\]' "$work/out.txt" ||
+  fail "an Enter typed ahead did not arrive as Enter: $(od -c "$work/out.txt")"
+expect_terminal_restored
+
 # The settings are read by the wrapper right after the program ends.
 rm -f "$work/go" "$work/out.txt"
 tmux -L "$socket" send-keys -t t clear Enter
