@@ -15,10 +15,12 @@
 // clock. A change from outside in that same tick that keeps the size is not
 // seen; its bytes come out as if it had been made while batrun appended.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/host/host_files.h"
@@ -163,6 +165,21 @@ DosResult HostPlatform::AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t
   return DosResult{written, kDosOk};
 }
 
+// Kept descriptors stay in the lower half of the process's limit, so the
+// files and directories the script opens next always find one free.
+bool HostPlatform::MayKeepDescriptor(int fd) {
+  if (keepDescriptorsBelow < 0) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+      keepDescriptorsBelow = 0;
+    else if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur / 2 > INT_MAX)
+      keepDescriptorsBelow = INT_MAX;
+    else
+      keepDescriptorsBelow = static_cast<int>(limit.rlim_cur / 2);
+  }
+  return fd < keepDescriptorsBelow;
+}
+
 // The file as batrun's own appends left it: its tail is known when nobody
 // else wrote to it meanwhile (its size is where the appends ended).
 bool HostPlatform::RememberTail(OpenedFile& file, int fd) {
@@ -192,7 +209,7 @@ bool HostPlatform::RememberTail(OpenedFile& file, int fd) {
   slot->size = info.st_size;
   slot->modified = info.st_mtim;
   slot->changed = info.st_ctim;
-  slot->fd = slot->name.empty() ? -1 : fd;
+  slot->fd = slot->name.empty() || !MayKeepDescriptor(fd) ? -1 : fd;
   slot->age = ++tailAge;
   return slot->fd >= 0;
 }

@@ -48,6 +48,16 @@ bool DumbTerminal() {
   return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
+// Keys typed while the terminal was still in its own line mode wait in its
+// queue, each Enter already made a line feed; the key reads give them back.
+void NoteTypedAhead() {
+  const struct termios& line = HostConsole.savedMode;
+  int queued = 0;
+  if ((line.c_lflag & ICANON) != 0 && (line.c_iflag & ICRNL) != 0 &&
+      ioctl(HostConsole.tty, FIONREAD, &queued) == 0 && queued > 0)
+    HostConsole.typedAhead = static_cast<size_t>(queued);
+}
+
 // Opens /dev/tty when this process may use it (it is in the foreground).
 bool OpenTerminal() {
   int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -181,6 +191,13 @@ void WriteScreenFile(const ScreenBuffer& screen, const std::string& path) {
 
 }  // namespace
 
+void RestoreTypedAhead(char* bytes, size_t count) {
+  size_t n = count < HostConsole.typedAhead ? count : HostConsole.typedAhead;
+  for (size_t i = 0; i < n; ++i)
+    if (bytes[i] == '\n') bytes[i] = '\r';
+  HostConsole.typedAhead -= n;
+}
+
 void FlushConsoleOutput() {
   if (HostConsole.batchDepth == 0 && !HostConsole.renderer.out.empty())
     HostConsole.renderer.Flush();
@@ -224,6 +241,7 @@ void QueryTerminalCursor(HostPlatform& host) {
     char buffer[64];
     ssize_t n = read(HostConsole.tty, buffer, sizeof buffer);
     if (n <= 0) break;
+    RestoreTypedAhead(buffer, static_cast<size_t>(n));
     received.append(buffer, static_cast<size_t>(n));
     size_t start, length;
     int row, column;
@@ -279,6 +297,7 @@ void HostPlatform::StartConsole() {
     }
     HostConsole.standardOutputIsConsole = SameTerminal(1, HostConsole.tty);
     ApplyRunTerminalMode();
+    NoteTypedAhead();
   }
   screen.Resize(static_cast<uint8_t>(columns), static_cast<uint8_t>(rows));
   const char* keyFile = std::getenv("BATRUN_KEYS");
@@ -329,6 +348,7 @@ void HostPlatform::WriteStandardOutputToConsole(const uint8_t* bytes, uint16_t c
 bool HostPlatform::BeginLineInput(int fd) {
   EnsureConsole();
   if (!HostConsole.rawActive || !SameTerminal(fd, HostConsole.tty)) return false;
+  HostConsole.typedAhead = 0;  // the line read takes them as typed
   RestoreTerminalMode();
   return true;
 }

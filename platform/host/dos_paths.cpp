@@ -387,10 +387,13 @@ bool StartDosSearch(ByteView dosPattern, DosSearch& search) {
   search.listing.holds = false;
   // A name without wildcards matches only itself in some case ("NAME." also
   // matches NAME, and hidden names are never listed): the kept listing
-  // answers, as for the path search.
+  // answers, as for the path search. A name without a dot matches the host
+  // name with a dot at its end too: then the directory is read.
+  std::string found;
   if (!name.empty() && name.find_first_of("*?") == std::string_view::npos && name[0] != '.' &&
-      name.back() != '.') {
-    std::string found;
+      name.back() != '.' &&
+      (name.find('.') != std::string_view::npos ||
+       LookUpOnlyMatch(search.directory, std::string(name) + '.', found) == NameLookup::Absent)) {
     switch (LookUpOnlyMatch(search.directory, name, found)) {
       case NameLookup::Present: search.Add(found, DT_UNKNOWN); return true;
       case NameLookup::Absent: return true;

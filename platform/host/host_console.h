@@ -34,8 +34,11 @@ struct HostConsoleState {
   std::string keyFilePath;
   int keyFd = -1;  // the key file, opened at the first key read
   bool keysEnded = false;
-  std::string pendingBytes;   // from the terminal, not yet whole keys
-  int64_t pendingSince = 0;   // when the first of them arrived (ms)
+  std::string pendingBytes;  // from the terminal, not yet whole keys
+  int64_t pendingSince = 0;  // when the first of them arrived (ms)
+  // Bytes typed before the run's mode went on: the terminal's line mode
+  // took them in and made each Enter a line feed.
+  size_t typedAhead = 0;
   std::deque<uint16_t> keys;  // decoded, waiting to be read
 };
 
@@ -47,6 +50,9 @@ void FlushConsoleOutput();
 // The terminal back to the settings it had at start / to the run's settings.
 void RestoreTerminalMode();
 void ApplyRunTerminalMode();
+// Gives the keys typed ahead of the run's mode, the first of the bytes just
+// read from the terminal, their Enter back as a carriage return.
+void RestoreTypedAhead(char* bytes, size_t count);
 
 struct HostPlatform;
 // Standard output bytes written through the BIOS teletype and the ANSI driver.

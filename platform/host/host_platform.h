@@ -175,6 +175,8 @@ struct HostPlatform : DosPlatform {
   };
   std::vector<KnownTail> knownTails;
   uint32_t tailAge = 0;
+  int keepDescriptorsBelow = -1;  // -1 until the limit is asked
+  bool MayKeepDescriptor(int fd);
   OpenedFile* OpenedFileOf(uint16_t handle);
   OpenedFile& NewOpenedFile(uint16_t handle, const struct stat& info);
   bool ReopenKeptFile(ByteView name, DosResult& result);

@@ -111,6 +111,7 @@ void FillFromTerminal(HostPlatform& host, int timeoutMs) {
       return;
     }
     if (n > 0) {
+      RestoreTypedAhead(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
       if (HostConsole.pendingBytes.empty()) HostConsole.pendingSince = MonotonicMilliseconds();
       HostConsole.pendingBytes.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A script that has used no console yet leaves the terminal in its own mode
 # (its output goes to a file); its first key read puts the run's mode on,
-# the key arrives, and the end puts the terminal back as it was.
+# the key arrives, and the end puts the terminal back as it was, as does a
+# SIGTERM once the console has started.
 source "$(dirname "$0")/lib/tmux.bash" "$1"
 assemble deferred <<'BSA'
     Echo "started"
@@ -21,14 +22,49 @@ done
 grep -q started "$work/out.txt" || fail "the script did not start"
 [ "$(stty -g -F "$tty")" = "$(cat "$work/stty.before")" ] ||
   fail "the terminal's mode changed before any console operation"
+wait_for_run_mode() {
+  for _ in $(seq 1 100); do
+    stty -a -F "$tty" | grep -q -- '-icanon' && return 0
+    sleep 0.1
+  done
+  fail "the key read left the terminal in line mode"
+}
 touch "$work/go"
-for _ in $(seq 1 100); do
-  stty -a -F "$tty" | grep -q -- '-icanon' && break
-  sleep 0.1
-done
-stty -a -F "$tty" | grep -q -- '-icanon' || fail "the key read left the terminal in line mode"
+wait_for_run_mode
 keys y
 [ "$(wait_for_exit)" = 0 ] || fail "exit code $(cat "$work/rc")"
 grep -q '\[y\]' "$work/out.txt" || fail "the key did not arrive: $(cat "$work/out.txt")"
 expect_terminal_restored
+
+# An Enter typed before the console started (the terminal's line mode made
+# it a line feed) is still Enter, a carriage return, for the key read.
+rm -f "$work/go" "$work/out.txt"
+tmux -L "$socket" send-keys -t t clear Enter
+run_in_pane "$batrun run $work/deferred.img > $work/out.txt"
+for _ in $(seq 1 100); do
+  grep -q started "$work/out.txt" 2>/dev/null && break
+  sleep 0.1
+done
+keys Enter
+sleep 0.3
+touch "$work/go"
+[ "$(wait_for_exit)" = 0 ] || fail "typed ahead: exit code $(cat "$work/rc")"
+grep -q $'\[\r\]' "$work/out.txt" ||
+  fail "an Enter typed ahead did not arrive as Enter: $(od -c "$work/out.txt")"
+expect_terminal_restored
+
+# The settings are read by the wrapper right after the program ends.
+rm -f "$work/go" "$work/out.txt"
+tmux -L "$socket" send-keys -t t clear Enter
+run_in_pane "sh -c '$batrun run $work/deferred.img > $work/out.txt & echo \$! > $work/pid; wait \$!; echo \$? > $work/code; stty -g > $work/stty.inner'"
+for _ in $(seq 1 100); do
+  grep -q started "$work/out.txt" 2>/dev/null && break
+  sleep 0.1
+done
+touch "$work/go"
+wait_for_run_mode
+kill -TERM "$(cat "$work/pid")"
+wait_for_exit > /dev/null
+[ "$(cat "$work/code")" = 143 ] || fail "SIGTERM: exit code $(cat "$work/code")"
+cmp -s "$work/stty.before" "$work/stty.inner" || fail "SIGTERM left the terminal changed"
 echo PASS

@@ -4,6 +4,7 @@
 // must be seen exactly as a fresh open and read of its tail would see it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,29 @@ TEST(HostAppend, MarkFromOutsideAfterManyLines) {
   Append(host.log, "\x1A");
   host.Echo("last>>" + host.log);
   EXPECT_EQ(ReadWhole(host.log), expected + "last\r\n");
+}
+
+// Descriptors kept for appending never take those the script needs next:
+// with only a few left, a line to each of more files than are kept still
+// reaches its file.
+TEST(HostAppend, KeptDescriptorsLeaveRoomToOpen) {
+  AppendHost host;
+  std::vector<std::string> files;
+  for (int i = 0; i < 9; ++i) {
+    files.push_back(host.directory.work + "/f" + std::to_string(i));
+    host.directory.File("f" + std::to_string(i));
+  }
+  int lowest = dup(0);
+  close(lowest);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest) + 8;  // room for eight more
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  for (const std::string& file : files) host.Echo("x>>" + file);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  for (const std::string& file : files) EXPECT_EQ(ReadWhole(file), "x\r\n") << file;
+  EXPECT_EQ(ReadWhole(host.out), "");
 }
 
 }  // namespace
