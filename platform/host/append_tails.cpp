@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,26 @@ namespace {
 constexpr uint8_t kEndOfFileMark = 0x1A;
 // The files appended to last whose state is kept (and open descriptors).
 constexpr size_t kKnownTailLimit = 8;
+
+// File systems whose stat may answer from a cache while another machine
+// appends: a kept descriptor there could write over that machine's bytes.
+bool SharedOverNetwork(int fd) {
+  struct statfs info;
+  if (fstatfs(fd, &info) != 0) return true;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFE534D42:  // SMB2
+    case 0xFF534D42:  // CIFS
+    case 0x00C36400:  // Ceph
+    case 0x01021997:  // 9P
+    case 0x5346414F:  // AFS
+    case 0x73757245:  // Coda
+    case 0x65735546:  // FUSE (sshfs and the like)
+      return true;
+    default: return false;
+  }
+}
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -166,8 +187,14 @@ DosResult HostPlatform::AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t
 }
 
 // Kept descriptors stay in the lower half of the process's limit, so the
-// files and directories the script opens next always find one free.
-bool HostPlatform::MayKeepDescriptor(int fd) {
+// files and directories the script opens next always find one free, and
+// only on a file system of this machine (asked once a device).
+bool HostPlatform::MayKeepDescriptor(int fd, dev_t device) {
+  if (!localDeviceKnown || localDevice != device) {
+    if (SharedOverNetwork(fd)) return false;
+    localDevice = device;
+    localDeviceKnown = true;
+  }
   if (keepDescriptorsBelow < 0) {
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
@@ -209,7 +236,7 @@ bool HostPlatform::RememberTail(OpenedFile& file, int fd) {
   slot->size = info.st_size;
   slot->modified = info.st_mtim;
   slot->changed = info.st_ctim;
-  slot->fd = slot->name.empty() || !MayKeepDescriptor(fd) ? -1 : fd;
+  slot->fd = slot->name.empty() || !MayKeepDescriptor(fd, info.st_dev) ? -1 : fd;
   slot->age = ++tailAge;
   return slot->fd >= 0;
 }

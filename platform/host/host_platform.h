@@ -176,7 +176,9 @@ struct HostPlatform : DosPlatform {
   std::vector<KnownTail> knownTails;
   uint32_t tailAge = 0;
   int keepDescriptorsBelow = -1;  // -1 until the limit is asked
-  bool MayKeepDescriptor(int fd);
+  dev_t localDevice = 0;          // the last device found to be of this machine
+  bool localDeviceKnown = false;
+  bool MayKeepDescriptor(int fd, dev_t device);
   OpenedFile* OpenedFileOf(uint16_t handle);
   OpenedFile& NewOpenedFile(uint16_t handle, const struct stat& info);
   bool ReopenKeptFile(ByteView name, DosResult& result);
