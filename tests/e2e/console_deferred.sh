@@ -14,12 +14,16 @@ wait:
 BSA
 start_shell
 tty=$(tmux -L "$socket" display -p -t t '#{pane_tty}')
-run_in_pane "$batrun run $work/deferred.img > $work/out.txt"
-for _ in $(seq 1 100); do
-  grep -q started "$work/out.txt" 2>/dev/null && break
-  sleep 0.1
-done
-grep -q started "$work/out.txt" || fail "the script did not start"
+# Runs COMMAND in the pane and waits for the script's first line.
+run_until_started() {
+  run_in_pane "$1"
+  for _ in $(seq 1 100); do
+    grep -q started "$work/out.txt" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "the script did not start"
+}
+run_until_started "$batrun run $work/deferred.img > $work/out.txt"
 [ "$(stty -g -F "$tty")" = "$(cat "$work/stty.before")" ] ||
   fail "the terminal's mode changed before any console operation"
 wait_for_run_mode() {
@@ -40,11 +44,7 @@ expect_terminal_restored
 # it a line feed) is still Enter, a carriage return, for the key read.
 rm -f "$work/go" "$work/out.txt"
 tmux -L "$socket" send-keys -t t clear Enter
-run_in_pane "$batrun run $work/deferred.img > $work/out.txt"
-for _ in $(seq 1 100); do
-  grep -q started "$work/out.txt" 2>/dev/null && break
-  sleep 0.1
-done
+run_until_started "$batrun run $work/deferred.img > $work/out.txt"
 keys Enter
 sleep 0.3
 touch "$work/go"
@@ -56,11 +56,7 @@ expect_terminal_restored
 # The settings are read by the wrapper right after the program ends.
 rm -f "$work/go" "$work/out.txt"
 tmux -L "$socket" send-keys -t t clear Enter
-run_in_pane "sh -c '$batrun run $work/deferred.img > $work/out.txt & echo \$! > $work/pid; wait \$!; echo \$? > $work/code; stty -g > $work/stty.inner'"
-for _ in $(seq 1 100); do
-  grep -q started "$work/out.txt" 2>/dev/null && break
-  sleep 0.1
-done
+run_until_started "sh -c '$batrun run $work/deferred.img > $work/out.txt & echo \$! > $work/pid; wait \$!; echo \$? > $work/code; stty -g > $work/stty.inner'"
 touch "$work/go"
 wait_for_run_mode
 kill -TERM "$(cat "$work/pid")"
