@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/host/directory_watches.h"
+
 namespace {
 
 // A listing is kept only when the directory's last change is this many
@@ -18,6 +20,10 @@ constexpr size_t kMaxListings = 64;
 // a tick of a 250 Hz kernel clock, which is also how finely most file systems
 // date a change.
 constexpr int64_t kRecheckNanoseconds = 4'000'000;
+// A kept listing is watched once a stat has found it fresh in this many
+// rounds: starting a watch costs a few calls a directory on its path, more
+// than a script that runs a program or two would save.
+constexpr unsigned kFreshChecksBeforeWatching = 3;
 
 std::string Folded(std::string_view name) {
   std::string folded(name);
@@ -38,6 +44,8 @@ struct Listing {
   struct stat info = {};
   uint64_t generation = 0;            // a new number at every read
   const std::string* path = nullptr;  // its key in `listings`
+  uint64_t watch = 0;                 // StartWatching's number; 0 while none
+  unsigned freshChecks = 0;           // rounds a stat found it fresh, since read or watched
 };
 
 // Directories are stat'ed once a round (one instruction), however many
@@ -124,19 +132,43 @@ int64_t MonotonicNanoseconds() {
   return Nanoseconds(now);
 }
 
+void DropWatches() {
+  for (auto& [directory, listing] : listings) StopWatching(listing.watch);
+}
+
+// Whether the kept listing is known fresh in this round: found so by a stat
+// already, or watched with nothing reported since.
+bool KnownFresh(Listing& listing) {
+  if (listing.checked == round) return true;
+  if (!WatchHolds(listing.watch, round)) return false;
+  listing.checked = round;
+  return true;
+}
+
+// A stat found the listing fresh in this round; a listing that keeps being
+// found so is watched instead (again, once a watch has ended).
+void FoundFresh(Listing& listing, const struct stat& info) {
+  listing.checked = round;
+  listing.info = info;
+  if (listing.watch != 0) {
+    StopWatching(listing.watch);
+    listing.watch = 0;
+    listing.freshChecks = 0;
+  }
+  if (++listing.freshChecks == kFreshChecksBeforeWatching)
+    listing.watch = StartWatching(*listing.path, info);
+}
+
 // The stat of a directory: this round's, when its kept listing was found
 // fresh in it.
 bool DirectoryInfo(const std::string& directory, struct stat& info) {
   auto kept = listings.find(directory);
-  if (kept != listings.end() && kept->second.checked == round) {
+  if (kept != listings.end() && KnownFresh(kept->second)) {
     info = kept->second.info;
     return true;
   }
   if (stat(directory.c_str(), &info) != 0) return false;
-  if (kept != listings.end() && Fresh(kept->second, info)) {
-    kept->second.checked = round;
-    kept->second.info = info;
-  }
+  if (kept != listings.end() && Fresh(kept->second, info)) FoundFresh(kept->second, info);
   return true;
 }
 
@@ -151,11 +183,23 @@ const Listing* ListingOf(const std::string& directory, const struct stat& info,
   bool settled = LaterChangesShow(info);
   if (!settled && !readUnsettled) return nullptr;
   static Listing unsettled;
-  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}, {}, round,
-                  info,        0,           nullptr};
+  Listing listing{info.st_dev,
+                  info.st_ino,
+                  info.st_mtim,
+                  info.st_ctim,
+                  {},
+                  {},
+                  {},
+                  round,
+                  info,
+                  0,
+                  nullptr,
+                  0,
+                  0};
   if (!Read(directory, listing)) return nullptr;
   if (!settled) {
     if (kept != listings.end()) {
+      StopWatching(kept->second.watch);
       listings.erase(kept);
       ++drops;
     }
@@ -163,11 +207,13 @@ const Listing* ListingOf(const std::string& directory, const struct stat& info,
     return &unsettled;
   }
   if (listings.size() >= kMaxListings) {
+    DropWatches();
     listings.clear();
     ++drops;
   }
   auto at = listings.try_emplace(directory).first;
   Listing& stored = at->second;
+  StopWatching(stored.watch);
   stored = std::move(listing);
   stored.generation = ++reads;
   stored.path = &at->first;
@@ -230,11 +276,10 @@ bool StillFresh(const KeptListingHandle& handle) {
   if (handle.listing == nullptr || handle.drops != drops) return false;
   Listing& listing = *static_cast<Listing*>(handle.listing);
   if (listing.generation != handle.generation) return false;
-  if (listing.checked == round) return true;
+  if (KnownFresh(listing)) return true;
   struct stat info;
   if (stat(listing.path->c_str(), &info) != 0 || !Fresh(listing, info)) return false;
-  listing.checked = round;
-  listing.info = info;
+  FoundFresh(listing, info);
   return true;
 }
 

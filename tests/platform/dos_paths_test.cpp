@@ -162,6 +162,38 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
   EXPECT_TRUE(mayExist);
 }
 
+// A listing that keeps being found fresh is watched instead of stat'ed: a
+// name made in it, a link on its path pointed elsewhere, a directory on its
+// path renamed and replaced, each is still seen in the next round.
+TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
+  directory.Directory("a");
+  directory.File("b/tool.com");
+  directory.Directory("c/d");
+  const std::string& w = directory.work;
+  ASSERT_EQ(symlink("a", "link"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the directories' changes
+  const char* paths[] = {"a\\new.com", "link\\tool.com", "c\\d\\new.com"};
+  for (int round = 0; round < 5; ++round) {
+    StartDirectoryRound();
+    for (const char* path : paths) {
+      bool mayExist = true;
+      HostPath(View(w + "\\" + path), &mayExist);
+      EXPECT_FALSE(mayExist) << path;
+    }
+  }
+  directory.File("a/new.com");
+  ASSERT_EQ(symlink("b", "next"), 0);
+  ASSERT_EQ(rename("next", "link"), 0);
+  ASSERT_EQ(rename("c", "old"), 0);
+  directory.File("c/d/new.com");
+  StartDirectoryRound();
+  for (const char* path : paths) {
+    bool mayExist = false;
+    HostPath(View(w + "\\" + path), &mayExist);
+    EXPECT_TRUE(mayExist) << path;
+  }
+}
+
 // A search pattern's directories are resolved; its last name, when it holds
 // wildcards, is kept as written (the search ignores case anyway).
 TEST_F(DosPathsTest, PatternsResolveTheirDirectories) {

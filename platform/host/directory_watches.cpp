@@ -1,0 +1,206 @@
+#include "platform/host/directory_watches.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// A name added, removed or renamed, a change of attributes, the directory
+// itself removed or moved. (Opening, reading and writing files change no
+// path's meaning.)
+constexpr uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                              IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+constexpr int kMaxLinks = 40;
+
+// One directory a path goes through, and the name in it that the path
+// takes next; empty for the watched directory itself, whose every name counts.
+struct Step {
+  int descriptor;
+  std::string name;
+};
+
+struct Chain {
+  std::vector<Step> steps;
+  bool holds = true;
+};
+
+struct Watches {
+  bool opened = false;
+  int notices = -1;  // inotify
+  int mounts = -1;   // /proc/self/mountinfo, which polls as changed after a mount or unmount
+  unsigned drained = 0;
+  uint64_t count = 0;
+  std::unordered_map<uint64_t, Chain> chains;
+};
+
+Watches watches;
+
+bool Open() {
+  if (watches.opened) return watches.notices >= 0;
+  watches.opened = true;
+  watches.mounts = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  if (watches.mounts < 0) return false;
+  watches.notices = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watches.notices < 0) {
+    close(watches.mounts);
+    watches.mounts = -1;
+  }
+  return watches.notices >= 0;
+}
+
+// File systems whose every change is made by this kernel, which reports it.
+// (A network or user-space file system changes from elsewhere unreported.)
+bool ReportsEveryChange(const char* path) {
+  struct statfs info;
+  if (statfs(path, &info) != 0) return false;
+  switch (static_cast<uint32_t>(info.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0xF2F52010:  // F2FS
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+      return true;
+    default: return false;
+  }
+}
+
+int Watch(const std::string& directory) {
+  if (!ReportsEveryChange(directory.c_str())) return -1;
+  return inotify_add_watch(watches.notices, directory.c_str(), kChanges);
+}
+
+// Pushes the components of `path` so that the first is taken next.
+void PushComponents(std::string_view path, std::vector<std::string>& pending) {
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == '/') ++i;
+    size_t start = i;
+    while (i < path.size() && path[i] != '/') ++i;
+    if (i > start) parts.push_back(path.substr(start, i - start));
+  }
+  for (size_t k = parts.size(); k-- > 0;) pending.emplace_back(parts[k]);
+}
+
+// Walks `directory` as the kernel resolves it, links followed, watching
+// each directory before the name taken in it is looked at: a change made
+// meanwhile is reported. False when a step cannot be watched.
+bool WatchPath(const std::string& directory, Chain& chain) {
+  std::vector<std::string> pending;
+  PushComponents(directory, pending);
+  std::string at = "/";
+  int links = 0;
+  while (!pending.empty()) {
+    std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (name == ".") continue;
+    if (name == "..") return false;  // the parent of a link's directory: not worth following
+    int descriptor = Watch(at);
+    if (descriptor < 0) return false;
+    chain.steps.push_back(Step{descriptor, name});
+    std::string next = at == "/" ? "/" + name : at + "/" + name;
+    struct stat info;
+    if (lstat(next.c_str(), &info) != 0) return false;
+    if (S_ISLNK(info.st_mode)) {
+      char target[PATH_MAX];
+      ssize_t length = readlink(next.c_str(), target, sizeof target);
+      if (++links > kMaxLinks || length <= 0 || length == sizeof target) return false;
+      if (target[0] == '/') at.resize(1);  // the root: `at` always starts with it
+      PushComponents(std::string_view(target, static_cast<size_t>(length)), pending);
+      continue;
+    }
+    if (!S_ISDIR(info.st_mode)) return false;
+    at = std::move(next);
+  }
+  int descriptor = Watch(at);
+  if (descriptor < 0) return false;
+  chain.steps.push_back(Step{descriptor, {}});
+  return true;
+}
+
+bool SameState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+void EndAll() {
+  for (auto& [number, chain] : watches.chains) chain.holds = false;
+}
+
+bool Touches(const Step& step, const struct inotify_event& notice) {
+  if (step.descriptor != notice.wd) return false;
+  if (notice.len == 0 || notice.name[0] == '\0') return true;  // the directory itself
+  if (step.name.empty()) return (notice.mask & IN_ATTRIB) == 0;
+  return step.name == notice.name;
+}
+
+void End(const struct inotify_event& notice) {
+  if ((notice.mask & IN_Q_OVERFLOW) != 0) return EndAll();
+  for (auto& [number, chain] : watches.chains)
+    for (const Step& step : chain.steps)
+      if (chain.holds && Touches(step, notice)) chain.holds = false;
+}
+
+void ReadNotices() {
+  alignas(struct inotify_event) char buffer[4096];
+  for (;;) {
+    ssize_t length = read(watches.notices, buffer, sizeof buffer);
+    if (length < 0 && errno == EINTR) continue;
+    if (length < 0 && errno == EAGAIN) return;
+    if (length <= 0) return EndAll();
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= length;) {
+      const auto* notice = reinterpret_cast<const struct inotify_event*>(buffer + at);
+      End(*notice);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + notice->len);
+    }
+  }
+}
+
+void Drain(unsigned round) {
+  if (watches.drained == round) return;
+  watches.drained = round;
+  struct pollfd ready[2] = {{watches.notices, POLLIN, 0}, {watches.mounts, POLLPRI, 0}};
+  int count = poll(ready, 2, 0);
+  if (count < 0) return EndAll();
+  if (count == 0) return;
+  if ((ready[1].revents & (POLLPRI | POLLERR | POLLNVAL)) != 0 ||
+      (ready[0].revents & (POLLERR | POLLNVAL)) != 0)
+    EndAll();
+  if ((ready[0].revents & POLLIN) != 0) ReadNotices();
+}
+
+}  // namespace
+
+uint64_t StartWatching(const std::string& directory, const struct stat& expected) {
+  if (directory.empty() || directory[0] != '/' || !Open()) return 0;
+  Chain chain;
+  struct stat now;
+  if (!WatchPath(directory, chain) || stat(directory.c_str(), &now) != 0 ||
+      !SameState(now, expected))
+    return 0;
+  uint64_t number = ++watches.count;
+  watches.chains.emplace(number, std::move(chain));
+  return number;
+}
+
+bool WatchHolds(uint64_t watch, unsigned round) {
+  if (watch == 0) return false;
+  Drain(round);
+  auto chain = watches.chains.find(watch);
+  return chain != watches.chains.end() && chain->second.holds;
+}
+
+void StopWatching(uint64_t watch) {
+  if (watch != 0) watches.chains.erase(watch);
+}
