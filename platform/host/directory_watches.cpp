@@ -40,6 +40,7 @@ struct Watches {
   unsigned drained = 0;
   uint64_t count = 0;
   std::unordered_map<uint64_t, Chain> chains;
+  std::unordered_map<int, unsigned> uses;  // steps that each descriptor serves
 };
 
 Watches watches;
@@ -76,7 +77,20 @@ bool ReportsEveryChange(const char* path) {
 
 int Watch(const std::string& directory) {
   if (!ReportsEveryChange(directory.c_str())) return -1;
-  return inotify_add_watch(watches.notices, directory.c_str(), kChanges);
+  int descriptor = inotify_add_watch(watches.notices, directory.c_str(), kChanges);
+  if (descriptor >= 0) ++watches.uses[descriptor];
+  return descriptor;
+}
+
+// A directory no chain goes through any more is no longer watched, so that
+// its changes are not queued.
+void Release(const Chain& chain) {
+  for (const Step& step : chain.steps) {
+    auto uses = watches.uses.find(step.descriptor);
+    if (uses == watches.uses.end() || --uses->second != 0) continue;
+    inotify_rm_watch(watches.notices, step.descriptor);
+    watches.uses.erase(uses);
+  }
 }
 
 // Pushes the components of `path` so that the first is taken next.
@@ -187,8 +201,10 @@ uint64_t StartWatching(const std::string& directory, const struct stat& expected
   Chain chain;
   struct stat now;
   if (!WatchPath(directory, chain) || stat(directory.c_str(), &now) != 0 ||
-      !SameState(now, expected))
+      !SameState(now, expected)) {
+    Release(chain);
     return 0;
+  }
   uint64_t number = ++watches.count;
   watches.chains.emplace(number, std::move(chain));
   return number;
@@ -202,5 +218,8 @@ bool WatchHolds(uint64_t watch, unsigned round) {
 }
 
 void StopWatching(uint64_t watch) {
-  if (watch != 0) watches.chains.erase(watch);
+  auto chain = watches.chains.find(watch);
+  if (chain == watches.chains.end()) return;
+  Release(chain->second);
+  watches.chains.erase(chain);
 }
