@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "runtime/hot_path.h"
+
 namespace {
 
 // A listing is kept only when the directory's last change is this many
@@ -211,7 +213,7 @@ bool ListingKept(const std::string& directory) {
   return listings.count(directory) != 0;
 }
 
-void StartDirectoryRound() {
+BATRUN_HOT void StartDirectoryRound() {
   if (++round == 0) ++round;
 }
 
