@@ -1,7 +1,6 @@
 # Shared by the bench/*.sh scripts (sourced, not run). Every comparison is one
-# paired run: both sides alternate in one hyperfine run (or, without
-# hyperfine, in one loop of rounds), in the same environment, and the
-# medians are compared.
+# paired run: the sides run in turn, round by round, in the same environment,
+# and the medians are compared (bench/README.md).
 #
 # Environments: "empty" (nothing but what the script needs), "desktop" (the
 # fixed bench/desktop.env: 58 variables, 3.4 KB, a 1.5 KB LS_COLORS among
@@ -16,6 +15,8 @@ bench_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bench_environments=${BENCH_ENVIRONMENTS:-empty desktop thousand}
 bench_work=$(mktemp -d)
 trap 'rm -rf "$bench_work"' EXIT
+# Rounds run before the counted ones in bench_paired.
+bench_warmup=${BENCH_WARMUP:-2}
 
 # The batrun to measure, as an absolute path.
 bench_batrun() {
@@ -54,56 +55,44 @@ bench_keep() {
 }
 
 # bench_paired LABEL RUNS NAME1 COMMAND1 NAME2 COMMAND2 [NAME COMMAND]...
-# Runs the commands in the environment bench_env, alternating, and prints
-# each median and the ratio of each command to the second one (the peer).
-# Commands are split at blanks. Their standard output goes to
-# $bench_work/sink (hyperfine's own lines too): a file, as a user's
-# redirection makes it.
+# Runs the commands RUNS rounds in the environment bench_env, after
+# $bench_warmup rounds not counted, each round every command once in turn
+# (bench/rounds.c), and prints each median with its quartiles and the ratio
+# of each command to the second one (the peer), with the quartiles of the
+# rounds' own ratios as its spread. Commands are split at blanks (quoted
+# as the shell quotes, e.g. by printf %q). Their standard output goes to
+# $bench_work/sink: a file, as a user's redirection makes it.
 bench_paired() {
   local label=$1 runs=$2
   shift 2
   [ -z "${BENCH_OUTPUT_ONLY:-}" ] || return 0
-  local names=() commands=()
-  while [ $# -gt 0 ]; do
-    names+=("$1")
-    commands+=("$2")
-    shift 2
-  done
+  [ -x "$bench_work/rounds" ] || cc -O2 -o "$bench_work/rounds" "$bench_here/rounds.c"
   local json=$bench_work/times.json
-  if command -v hyperfine >/dev/null; then
-    local arguments=()
-    for i in "${!names[@]}"; do
-      arguments+=(--command-name "${names[$i]}" "${commands[$i]}")
-    done
-    env -i "${bench_env[@]}" "$(command -v hyperfine)" -N --style none --output=inherit \
-      --warmup 2 --runs "$runs" --export-json "$json" "${arguments[@]}" \
-      >"$bench_work/sink" 2>"$bench_work/hyperfine.err" ||
-      { cat "$bench_work/hyperfine.err" >&2; return 1; }
-  else
-    python3 - "$json" "$runs" "${names[@]}" -- "${commands[@]}" <<'PY' >"$bench_work/sink"
-import json, subprocess, sys, time
-out, runs = sys.argv[1], int(sys.argv[2])
-split = sys.argv.index("--")
-names, commands = sys.argv[3:split], sys.argv[split + 1:]
-times = {n: [] for n in names}
-for round in range(runs + 2):
-    k = round % len(names)
-    for name, command in list(zip(names, commands))[k:] + list(zip(names, commands))[:k]:
-        start = time.perf_counter()
-        subprocess.run(command.split(), check=True)
-        if round >= 2:
-            times[name].append(time.perf_counter() - start)
-json.dump({"results": [{"command": n, "times": times[n]} for n in names]}, open(out, "w"))
-PY
-  fi
+  env -i "${bench_env[@]}" "$bench_work/rounds" "$runs" "$bench_warmup" "$bench_work/sink" \
+    "$json" "$@"
   python3 - "$json" "$label" <<'PY'
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
-median = {r["command"]: statistics.median(r["times"]) for r in results}
+times = {r["command"]: r["times"] for r in results}
 names = [r["command"] for r in results]
 peer = names[1]
-parts = [f"{n} {median[n] * 1e3:.2f} ms" for n in names]
-ratios = [f"{n}/{peer} = {median[n] / median[peer]:.2f}" for n in names if n != peer]
+
+def spread(values):
+    low, _, high = statistics.quantiles(values, n=4, method="inclusive")
+    return f"{low:.3f}-{high:.3f}"
+
+def ms(values):
+    return [t * 1e3 for t in values]
+
+parts = [f"{n} {statistics.median(ms(times[n])):.3f} ms (quartiles {spread(ms(times[n]))})"
+         for n in names]
+ratios = []
+for n in names:
+    if n == peer:
+        continue
+    ratio = statistics.median(times[n]) / statistics.median(times[peer])
+    rounds = [a / b for a, b in zip(times[n], times[peer])]
+    ratios.append(f"{n}/{peer} = {ratio:.3f} (rounds' ratios, quartiles {spread(rounds)})")
 print(f"{sys.argv[2]}: " + ", ".join(parts) + "; " + ", ".join(ratios))
 PY
   cp "$json" "$bench_work/last.json"

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Start-up as whole processes: a packed program that prints one line, against
-# a static C program that prints one line, in each environment. The two are
-# started in turns, round by round (bench/start_pairs.c): one after the other
-# in separate runs, the machine's drift is larger than their difference.
+# a static C program that prints one line, in each environment.
 # Usage: bench/startup.sh [BATRUN]; BENCH_STARTS (2000) starts of each a run.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -14,7 +12,7 @@ printf '    Echo "hi"\n    End\n' >hi.bsa
 "$batrun" pack hi.bsa -o packed
 printf '#include <stdio.h>\nint main(void) { puts("hi\\r"); return 0; }\n' >hello.c
 cc -O2 -static hello.c -o static-c
-[ -n "${BENCH_OUTPUT_ONLY:-}" ] || cc -O2 "$bench_here/start_pairs.c" -o start_pairs
+bench_warmup=${BENCH_WARMUP:-5}
 
 for environment in $bench_environments; do
   bench_load_environment "$environment"
@@ -22,7 +20,6 @@ for environment in $bench_environments; do
   ./static-c >c.out
   cmp packed.out c.out
   bench_keep "startup/$environment" packed.out
-  [ -n "${BENCH_OUTPUT_ONLY:-}" ] ||
-    env -i "${bench_env[@]}" ./start_pairs "${BENCH_STARTS:-2000}" "$work/sink" \
-      "start-up, $environment environment" packed "$work/packed" static-c "$work/static-c"
+  bench_paired "start-up, $environment environment" "${BENCH_STARTS:-2000}" \
+    packed "$work/packed" static-c "$work/static-c"
 done
