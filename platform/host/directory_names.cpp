@@ -42,10 +42,6 @@ struct Listing {
   const std::string* path = nullptr;  // its key in `listings`
 };
 
-// Directories are stat'ed once a round (one instruction), however many
-// names a search asks them for.
-unsigned round = 1;
-
 // The changes the script made (NoteDirectoryChange).
 unsigned changesMade = 0;
 
@@ -130,13 +126,13 @@ int64_t MonotonicNanoseconds() {
 // fresh in it.
 bool DirectoryInfo(const std::string& directory, struct stat& info) {
   auto kept = listings.find(directory);
-  if (kept != listings.end() && kept->second.checked == round) {
+  if (kept != listings.end() && kept->second.checked == CurrentDirectoryRound) {
     info = kept->second.info;
     return true;
   }
   if (stat(directory.c_str(), &info) != 0) return false;
   if (kept != listings.end() && Fresh(kept->second, info)) {
-    kept->second.checked = round;
+    kept->second.checked = CurrentDirectoryRound;
     kept->second.info = info;
   }
   return true;
@@ -153,7 +149,8 @@ const Listing* ListingOf(const std::string& directory, const struct stat& info,
   bool settled = LaterChangesShow(info);
   if (!settled && !readUnsettled) return nullptr;
   static Listing unsettled;
-  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}, {}, round,
+  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim,
+                  {},          {},          {},           CurrentDirectoryRound,
                   info,        0,           nullptr};
   if (!Read(directory, listing)) return nullptr;
   if (!settled) {
@@ -193,7 +190,7 @@ NameLookup LookUpName(const std::string& directory, std::string_view name, std::
   // a search asks the same directories for many names.
   const Listing* listing = nullptr;
   auto kept = listings.find(directory);
-  if (kept != listings.end() && kept->second.checked == round) {
+  if (kept != listings.end() && kept->second.checked == CurrentDirectoryRound) {
     listing = &kept->second;
   } else {
     struct stat info;
@@ -232,24 +229,24 @@ bool StillFresh(const KeptListingHandle& handle) {
   if (handle.listing == nullptr || handle.drops != drops) return false;
   Listing& listing = *static_cast<Listing*>(handle.listing);
   if (listing.generation != handle.generation) return false;
-  if (listing.checked == round) return true;
+  if (listing.checked == CurrentDirectoryRound) return true;
   struct stat info;
   if (stat(listing.path->c_str(), &info) != 0 || !Fresh(listing, info)) return false;
-  listing.checked = round;
+  listing.checked = CurrentDirectoryRound;
   listing.info = info;
   return true;
 }
 
+// Directories are stat'ed once a round (one instruction), however many
+// names a search asks them for.
+unsigned CurrentDirectoryRound = 1;
+
 unsigned DirectoryRound() {
-  return round;
+  return CurrentDirectoryRound;
 }
 
 bool ListingKept(const std::string& directory) {
   return listings.count(directory) != 0;
-}
-
-BATRUN_HOT void StartDirectoryRound() {
-  if (++round == 0) ++round;
 }
 
 void NoteDirectoryChange() {
