@@ -19,6 +19,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_platform.h"
 #include "platform/host/keyboard_decoder.h"
+#include "runtime/hot_path.h"
 
 HostConsoleState HostConsole;
 
@@ -333,7 +334,7 @@ void HostPlatform::ExchangeConsole() {
 // Standard output that is no terminal (a file, a pipe, /dev/null) can be
 // neither the terminal nor the virtual console (which starts with the
 // program): its writes need no console.
-bool HostPlatform::StandardOutputIsConsole() {
+BATRUN_HOT bool HostPlatform::StandardOutputIsConsole() {
   if (!consoleStarted && !StandardOutputIsTerminal()) return false;
   EnsureConsole();
   return HostConsole.standardOutputIsConsole;

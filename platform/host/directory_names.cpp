@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "runtime/hot_path.h"
+
 namespace {
 
 // A listing is kept only when the directory's last change is this many
@@ -36,6 +38,8 @@ struct Listing {
   std::unordered_set<std::string> several;             // folded names that more than one entry has
   unsigned checked = 0;                                // the round in which `info` was found fresh
   struct stat info = {};
+  uint64_t generation = 0;            // a new number at every read
+  const std::string* path = nullptr;  // its key in `listings`
 };
 
 // Directories are stat'ed once a round (one instruction), however many
@@ -46,6 +50,11 @@ unsigned round = 1;
 unsigned changesMade = 0;
 
 std::unordered_map<std::string, Listing> listings;
+
+// Numbers the reads of kept listings, and counts the listings dropped: a
+// KeptListingHandle names a listing of one read while no listing was dropped.
+uint64_t reads = 0;
+uint64_t drops = 0;
 
 int64_t Nanoseconds(const struct timespec& t) {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -144,16 +153,26 @@ const Listing* ListingOf(const std::string& directory, const struct stat& info,
   bool settled = LaterChangesShow(info);
   if (!settled && !readUnsettled) return nullptr;
   static Listing unsettled;
-  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}, {}, round, info};
+  Listing listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, {}, {}, {}, round,
+                  info,        0,           nullptr};
   if (!Read(directory, listing)) return nullptr;
   if (!settled) {
-    if (kept != listings.end()) listings.erase(kept);
+    if (kept != listings.end()) {
+      listings.erase(kept);
+      ++drops;
+    }
     unsettled = std::move(listing);
     return &unsettled;
   }
-  if (listings.size() >= kMaxListings) listings.clear();
-  Listing& stored = listings[directory];
+  if (listings.size() >= kMaxListings) {
+    listings.clear();
+    ++drops;
+  }
+  auto at = listings.try_emplace(directory).first;
+  Listing& stored = at->second;
   stored = std::move(listing);
+  stored.generation = ++reads;
+  stored.path = &at->first;
   return &stored;
 }
 
@@ -203,6 +222,24 @@ NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name,
   return NameLookup::Present;
 }
 
+KeptListingHandle KeptListing(const std::string& directory) {
+  auto kept = listings.find(directory);
+  if (kept == listings.end()) return {};
+  return KeptListingHandle{&kept->second, kept->second.generation, drops};
+}
+
+bool StillFresh(const KeptListingHandle& handle) {
+  if (handle.listing == nullptr || handle.drops != drops) return false;
+  Listing& listing = *static_cast<Listing*>(handle.listing);
+  if (listing.generation != handle.generation) return false;
+  if (listing.checked == round) return true;
+  struct stat info;
+  if (stat(listing.path->c_str(), &info) != 0 || !Fresh(listing, info)) return false;
+  listing.checked = round;
+  listing.info = info;
+  return true;
+}
+
 unsigned DirectoryRound() {
   return round;
 }
@@ -211,7 +248,7 @@ bool ListingKept(const std::string& directory) {
   return listings.count(directory) != 0;
 }
 
-void StartDirectoryRound() {
+BATRUN_HOT void StartDirectoryRound() {
   if (++round == 0) ++round;
 }
 

@@ -36,6 +36,21 @@ NameLookup LookUpName(const std::string& directory, std::string_view name, std::
 // reads the directory itself).
 NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name, std::string& found);
 
+// One kept listing as it was read: what a lookup answered from it holds
+// while StillFresh says so.
+struct KeptListingHandle {
+  void* listing = nullptr;
+  uint64_t generation = 0;
+  uint64_t drops = 0;
+};
+
+// The kept listing of `directory`, fresh or not; an empty handle when none is.
+KeptListingHandle KeptListing(const std::string& directory);
+
+// Whether that listing is still kept, unread since, and still describes its
+// directory (a stat once a round at most, as for every lookup).
+bool StillFresh(const KeptListingHandle& handle);
+
 // The current round's number.
 unsigned DirectoryRound();
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/host/directory_names.h"
 
@@ -184,18 +184,9 @@ bool AppendLexically(std::string_view path, std::string& result) {
 // from the nearest directory above it that has one: "bin/usr/bin" cannot be
 // when the listing of "bin" has no "usr". So a command with a path, which
 // the search joins to every PATH entry, costs no stat of the directories
-// that do not exist below them.
-// What it found stays known for the round: the search asks for the same
-// directory once an extension.
-bool AbsentBelowKeptListing(const std::string& directory) {
-  static unsigned round = 0;
-  static std::unordered_set<std::string> absent;
-  if (round != DirectoryRound()) {
-    absent.clear();
-    round = DirectoryRound();
-  }
+// that do not exist below them. `answered` is that listing.
+bool AbsentBelowKeptListing(const std::string& directory, KeptListingHandle& answered) {
   if (ListingKept(directory)) return false;
-  if (!absent.empty() && absent.count(directory) != 0) return true;
   size_t end = directory.size();
   while (end > 1) {
     size_t slash = directory.rfind('/', end - 1);
@@ -206,12 +197,33 @@ bool AbsentBelowKeptListing(const std::string& directory) {
       std::string component = directory.substr(slash + 1, next - (slash + 1));
       std::string found;
       if (LookUpName(parent, component, found) != NameLookup::Absent) return false;
-      absent.insert(directory);
+      answered = KeptListing(parent);
       return true;
     }
     end = slash;
   }
   return false;
+}
+
+// What QuickHostPath answered for a path from one kept listing: the same
+// while that listing still describes its directory. A search asks the same
+// few dozen paths at every Run, nearly all of them absent; this answers them
+// without building and hashing the names of their directories again.
+struct QuickAnswer {
+  std::string result;
+  bool exists;
+  KeptListingHandle listing;
+};
+
+constexpr size_t kMaxQuickAnswers = 512;
+
+std::unordered_map<std::string, QuickAnswer> quickAnswers;
+
+void KeepQuickAnswer(const std::string& path, const std::string& result, bool exists,
+                     const KeptListingHandle& listing) {
+  if (listing.listing == nullptr) return;
+  if (quickAnswers.size() >= kMaxQuickAnswers) quickAnswers.clear();
+  quickAnswers[path] = QuickAnswer{result, exists, listing};
 }
 
 // The common cases answered with a stat or two instead of one per
@@ -224,19 +236,33 @@ bool AbsentBelowKeptListing(const std::string& directory) {
 bool QuickHostPath(std::string& result, bool& exists) {
   exists = true;
   if (result == "/") return true;
+  if (auto known = quickAnswers.find(result);
+      known != quickAnswers.end() && StillFresh(known->second.listing)) {
+    exists = known->second.exists;
+    if (exists) result = known->second.result;
+    return true;
+  }
   size_t slash = result.rfind('/');
   if (slash == std::string::npos) return false;
   std::string directory = slash == 0 ? "/" : result.substr(0, slash);
   std::string name = result.substr(slash + 1);
   std::string found;
   struct stat info;
-  if (AbsentBelowKeptListing(directory)) {
+  KeptListingHandle answered;
+  if (AbsentBelowKeptListing(directory, answered)) {
     exists = false;
+    KeepQuickAnswer(result, result, exists, answered);
     return true;
   }
   switch (LookUpName(directory, name, found)) {
-    case NameLookup::Present: result = Within(directory, found); return true;
-    case NameLookup::Absent: exists = false; return true;
+    case NameLookup::Present:
+      KeepQuickAnswer(result, Within(directory, found), true, KeptListing(directory));
+      result = Within(directory, found);
+      return true;
+    case NameLookup::Absent:
+      exists = false;
+      KeepQuickAnswer(result, result, exists, KeptListing(directory));
+      return true;
     case NameLookup::Unknown:
       if (lstat(result.c_str(), &info) == 0) return true;
       if (errno != ENOENT) return false;
@@ -254,6 +280,7 @@ bool QuickHostPath(std::string& result, bool& exists) {
     if (isDirectory) {
       if (matched) return false;  // there in another case, or not a directory: walk
       exists = false;
+      KeepQuickAnswer(result, result, exists, KeptListing(parent));
       return true;
     }
     directory = parent;

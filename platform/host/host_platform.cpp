@@ -12,6 +12,7 @@
 #include "platform/host/environment_export.h"
 #include "platform/host/host_settings.h"
 #include "platform/stack_floor.h"
+#include "runtime/hot_path.h"
 
 extern char** environ;
 
@@ -78,7 +79,7 @@ void HostPlatform::RuntimeError(uint8_t code) {
   std::_Exit(code);
 }
 
-void HostPlatform::InstructionBoundary() {
+BATRUN_HOT void HostPlatform::InstructionBoundary() {
   StartDirectoryRound();
   if (HostBreakPending && breakHandler != nullptr) {
     HostBreakPending = 0;

@@ -124,6 +124,11 @@ struct HostPlatform : DosPlatform {
   // Standard output is the console (the same terminal, or the virtual
   // screen): its bytes go through the teletype and the ANSI driver.
   bool StandardOutputIsConsole();
+  // WriteFile for every other handle and case (host_files.cpp).
+  [[gnu::noinline]] DosResult WriteOther(uint16_t handle, const uint8_t* bytes, uint16_t count);
+  // The same question's quick answer, without a call: true when standard
+  // output is known to be no terminal and no console has started.
+  bool StandardOutputIsNoConsole() const { return !consoleStarted && standardOutputTerminal == 0; }
   void WriteStandardOutputToConsole(const uint8_t* bytes, uint16_t count);
   // Around a line read from the terminal `fd`: the settings of the start
   // (the reader then takes its line mode), and afterwards the run's again

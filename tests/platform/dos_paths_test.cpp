@@ -141,9 +141,22 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
     }
   }
   // A change is seen in the next round (the next instruction): the listing
-  // is no longer fresh.
+  // that gave an answer is no longer fresh, whether the name was there, not
+  // there, or below a directory that was not there.
+  for (const char* path : {"Docs\\NEW.COM", "Docs\\missing\\NEW.COM", "Docs\\abc"}) {
+    Host(path);
+    Host(path);  // answered as before
+  }
   directory.File("Docs/new.com");
+  directory.File("Docs/missing/NEW.COM");
+  ASSERT_EQ(unlink((w + "/Docs/abc").c_str()), 0);
   StartDirectoryRound();
+  for (const char* path : {"Docs\\NEW.COM", "Docs\\missing\\NEW.COM"}) {
+    bool mayExist = false;
+    HostPath(View(path), &mayExist);
+    EXPECT_TRUE(mayExist) << path;
+  }
+  EXPECT_EQ(Host("Docs\\abc"), w + "/Docs/Abc");
   bool mayExist = false;
   EXPECT_EQ(HostPath(View("docs\\NEW.COM"), &mayExist), w + "/Docs/new.com");
   EXPECT_TRUE(mayExist);
