@@ -184,6 +184,7 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
   if (handle > kStandardError) LeaveKnownTail(handle);
   if (handle == kStandardOutput && fd == 1) {
+    standardOutputAtEnd = false;
     if (standardOutputFlags == -1) standardOutputFlags = fcntl(1, F_GETFL);
     if (standardOutputFlags != -1 && (standardOutputFlags & O_ACCMODE) == O_WRONLY)
       return DosResult{0, kDosAccessDenied};
@@ -216,14 +217,18 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
 BATRUN_HOT DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes,
                                              uint16_t count) {
   if (handle == kStandardOutput && count != 0 && FdOf(handle) == 1 && StandardOutputIsNoConsole())
-      [[likely]]
-    return WriteAll(1, bytes, count);
+      [[likely]] {
+    DosResult written = WriteAll(1, bytes, count);
+    standardOutputEnd += written.value;
+    return written;
+  }
   return WriteOther(handle, bytes, count);
 }
 
 DosResult HostPlatform::WriteOther(uint16_t handle, const uint8_t* bytes, uint16_t count) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
+  if (handle != kStandardOutput || count == 0) WritingBesideStandardOutput(handle);
   if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole()) {
     WriteStandardOutputToConsole(bytes, count);
     return DosResult{count, kDosOk};
@@ -240,13 +245,34 @@ DosResult HostPlatform::WriteOther(uint16_t handle, const uint8_t* bytes, uint16
   return WriteAll(fd, bytes, count);
 }
 
+// A write to another handle can move the end of standard output's file when
+// that is the same file: the next reattach then seeks. Files opened by name
+// are known by their device and inode; any other write counts as the same.
+void HostPlatform::WritingBesideStandardOutput(uint16_t handle) {
+  if (!standardOutputAtEnd) return;
+  const OpenedFile* opened = handle > kStandardError ? OpenedFileOf(handle) : nullptr;
+  if (opened == nullptr || standardOutputStat != 0 ||
+      (opened->info.st_dev == standardOutputDevice && opened->info.st_ino == standardOutputInode))
+    standardOutputAtEnd = false;
+}
+
 BATRUN_HOT DosResult HostPlatform::SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
                                             uint32_t* position) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
   if (handle > kStandardError) LeaveKnownTail(handle);
+  bool standard = handle == kStandardOutput && fd == 1;
+  bool toEnd = origin == kSeekEnd && offset == 0;
+  if (standard && toEnd && standardOutputAtEnd && !tracing) {
+    if (position != nullptr) *position = static_cast<uint32_t>(standardOutputEnd);
+    return DosResult{0, kDosOk};
+  }
   int whence = origin == kSeekStart ? SEEK_SET : origin == kSeekCurrent ? SEEK_CUR : SEEK_END;
   off_t at = lseek(fd, offset, whence);
+  if (standard) {
+    standardOutputAtEnd = toEnd && at >= 0;
+    standardOutputEnd = at;
+  }
   if (at < 0) return DosResult{0, DosErrorOf(errno)};
   if (position != nullptr) *position = static_cast<uint32_t>(at);
   return DosResult{0, kDosOk};
@@ -291,6 +317,10 @@ BATRUN_HOT bool HostPlatform::StandardOutputIsCharacterDevice() {
     struct stat info;
     standardOutputStat = fstat(1, &info) == 0 ? 0 : errno;
     standardOutputCharacter = standardOutputStat == 0 && S_ISCHR(info.st_mode);
+    if (standardOutputStat == 0) {
+      standardOutputDevice = info.st_dev;
+      standardOutputInode = info.st_ino;
+    }
   }
   return standardOutputCharacter;
 }

@@ -214,6 +214,18 @@ struct HostPlatform : DosPlatform {
   int standardOutputStat = -1;  // -1 not asked yet, else fstat's errno (0: it answered)
   bool standardOutputCharacter = false;
   int standardOutputTerminal = -1;  // -1 not asked yet
+  // Standard output's file as fstat found it at the start, and whether its
+  // offset is known to be at the file's end (`standardOutputEnd`): after a
+  // seek there, followed by batrun's own writes to it alone. A reattach in
+  // the append manner then needs no seek. Anything batrun does that could
+  // move the end otherwise (a write to another handle on that file, a file
+  // created, a program run, a read or other seek of it) ends this; what
+  // other processes write meanwhile is not seen.
+  dev_t standardOutputDevice = 0;
+  ino_t standardOutputInode = 0;
+  bool standardOutputAtEnd = false;
+  off_t standardOutputEnd = 0;
+  void WritingBesideStandardOutput(uint16_t handle);
   // The open flags of file descriptor 1, asked on the first read of it: a
   // write-only standard output is never read (every reattach would try).
   int standardOutputFlags = -1;
