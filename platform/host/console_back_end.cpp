@@ -265,7 +265,7 @@ void QueryTerminalCursor(HostPlatform& host) {
 // At start only what every script needs: Ctrl-C. The rest waits for the
 // first console operation, unless standard output is the console itself
 // (virtual) or the final screen is asked for.
-void HostPlatform::InitialiseConsoleBackEnd(const HostSettings& settings) {
+void HostPlatform::InitialiseConsoleBackEnd() {
   // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once.
   InstallUnlessIgnored(SIGINT, OnInterrupt, 0);
   if ((settings.console != nullptr && std::strcmp(settings.console, "virtual") == 0) ||
@@ -278,10 +278,9 @@ void HostPlatform::InitialiseConsoleBackEnd(const HostSettings& settings) {
 void HostPlatform::StartConsole() {
   consoleStarted = true;
   HostConsole.codePage = CodePageFromEnvironment();
-  const char* screenFile = std::getenv("BATRUN_SCREEN");
-  if (screenFile != nullptr && *screenFile != '\0') HostConsole.screenFile = screenFile;
-  const char* chosen = std::getenv("BATRUN_CONSOLE");
-  std::string mode = chosen != nullptr ? chosen : "";
+  if (settings.screenFile != nullptr && *settings.screenFile != '\0')
+    HostConsole.screenFile = settings.screenFile;
+  std::string mode = settings.console != nullptr ? settings.console : "";
   int columns = SizeFromEnvironment("COLUMNS", 80);
   int rows = SizeFromEnvironment("LINES", 25);
   if (mode == "virtual") {
@@ -301,10 +300,9 @@ void HostPlatform::StartConsole() {
     NoteTypedAhead();
   }
   screen.Resize(static_cast<uint8_t>(columns), static_cast<uint8_t>(rows));
-  const char* keyFile = std::getenv("BATRUN_KEYS");
-  if (keyFile != nullptr && *keyFile != '\0') {
+  if (settings.keyFile != nullptr && *settings.keyFile != '\0') {
     HostConsole.keySource = KeySource::KeyFile;
-    HostConsole.keyFilePath = keyFile;
+    HostConsole.keyFilePath = settings.keyFile;
   } else if (HostConsole.mode == ConsoleMode::Terminal) {
     HostConsole.keySource = KeySource::Terminal;
   }

@@ -137,6 +137,8 @@ struct HostPlatform : DosPlatform {
   bool BeginLineInput(int fd);
   void EndLineInput(bool switched);
 
+  // The BATRUN_ settings, read once at start.
+  HostSettings settings;
   DosMemory memory;
   // Its cells are made when the console starts (EnsureConsole).
   ScreenBuffer screen{80, 25, 0, 0, {}};
@@ -200,9 +202,9 @@ struct HostPlatform : DosPlatform {
   uintptr_t stackFloor = 0;
 
  private:
-  void InitialiseConsoleBackEnd(const HostSettings& settings);  // console_back_end.cpp
-  void StartConsole();                                          // console_back_end.cpp
-  void ShutdownConsoleBackEnd();                                // console_back_end.cpp
+  void InitialiseConsoleBackEnd();  // console_back_end.cpp
+  void StartConsole();              // console_back_end.cpp
+  void ShutdownConsoleBackEnd();    // console_back_end.cpp
   // Standard output is a character device / a terminal; asked once, as it
   // stays the same file for the whole run (host_files.cpp).
   bool StandardOutputIsCharacterDevice();
