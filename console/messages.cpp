@@ -4,6 +4,7 @@
 #include "console/script_output.h"
 #include "runtime/encoding.h"
 #include "runtime/handlers.h"
+#include "runtime/hot_path.h"
 #include "runtime/operand_readers.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kBell = 0x07;
 }  // namespace
 
-void Echo(Activation& a) {
+BATRUN_HOT void Echo(Activation& a) {
   CountedString<127> text;
   ReadScriptText(a, TextCapacity(kEcho), text);
   RedirectOutput(text);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "platform/dos_platform.h"
+#include "runtime/hot_path.h"
 
 ScriptOutputStream ScriptOutput;
 bool OutputRedirected = false;
@@ -13,7 +14,7 @@ constexpr uint8_t kEndOfFileMark = 0x1A;
 constexpr uint8_t kTargetCapacity = 67;
 
 // Failed writes are not reported: the text concerned is lost.
-void WriteOut(const uint8_t* bytes, uint16_t count) {
+BATRUN_HOT void WriteOut(const uint8_t* bytes, uint16_t count) {
   if (count > 0) Dos().WriteFile(ScriptOutput.handle, bytes, count);
 }
 
@@ -33,7 +34,7 @@ StandardOutputFacts standardOutput;
 // gets all of the last bytes leaves the position at the end already. The
 // platform may know the tail from batrun's own last append and spare the
 // read; it is told of every tail found without a mark.
-void PrepareForAppending(uint16_t handle) {
+BATRUN_HOT void PrepareForAppending(uint16_t handle) {
   bool standard = handle == kStandardOutput && standardOutput.known;
   if (standard && standardOutput.unreadable) {
     Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
@@ -71,7 +72,7 @@ void PrepareForAppending(uint16_t handle) {
 }
 
 // Opens an existing file for reading and writing; never creates one.
-DosResult OpenForAppending(ByteView target) {
+BATRUN_HOT DosResult OpenForAppending(ByteView target) {
   DosResult opened = Dos().OpenFile(target, kOpenReadWrite);
   if (opened.error != kDosOk) return opened;
   AttachScriptOutput(opened.value);
@@ -85,7 +86,7 @@ bool IsSpace(uint8_t c) {
 
 }  // namespace
 
-void AttachScriptOutput(uint16_t handle) {
+BATRUN_HOT void AttachScriptOutput(uint16_t handle) {
   ScriptOutput.handle = handle;
   ScriptOutput.attached = true;
   ScriptOutput.used = 0;
@@ -97,7 +98,7 @@ void AttachScriptOutput(uint16_t handle) {
         StandardOutputFacts{true, ScriptOutput.isDevice, ScriptOutput.lineFeedOnly, false};
 }
 
-void AttachStandardOutputForAppending() {
+BATRUN_HOT void AttachStandardOutputForAppending() {
   if (standardOutput.known) {
     ScriptOutput.handle = kStandardOutput;
     ScriptOutput.attached = true;
@@ -110,27 +111,27 @@ void AttachStandardOutputForAppending() {
   if (!ScriptOutput.isDevice) PrepareForAppending(kStandardOutput);
 }
 
-void FlushScriptOutput() {
+BATRUN_HOT void FlushScriptOutput() {
   if (!ScriptOutput.attached) return;
   WriteOut(ScriptOutput.buffer, ScriptOutput.used);
   ScriptOutput.used = 0;
 }
 
-void CloseScriptOutput() {
+BATRUN_HOT void CloseScriptOutput() {
   if (!ScriptOutput.attached) return;
   FlushScriptOutput();
   if (ScriptOutput.handle > kStandardError) Dos().CloseFile(ScriptOutput.handle);
   ScriptOutput.attached = false;
 }
 
-void WriteScriptText(ByteView text) {
+BATRUN_HOT void WriteScriptText(ByteView text) {
   if (!ScriptOutput.attached) return;
   if (ScriptOutput.isDevice) {
     WriteOut(text.data, text.length);
     return;
   }
   if (text.length <= sizeof(ScriptOutput.buffer) - ScriptOutput.used) {
-    memcpy(ScriptOutput.buffer + ScriptOutput.used, text.data, text.length);
+    CopyBytes(ScriptOutput.buffer + ScriptOutput.used, text.data, text.length);
     ScriptOutput.used = static_cast<uint8_t>(ScriptOutput.used + text.length);
     return;
   }
@@ -150,7 +151,7 @@ void WriteScriptChar(uint8_t c) {
   WriteScriptText(ByteView{&c, 1});
 }
 
-void WriteScriptLineEnd() {
+BATRUN_HOT void WriteScriptLineEnd() {
   static const uint8_t kLineEnd[2] = {'\r', '\n'};
   if (ScriptOutput.lineFeedOnly)
     WriteScriptText(ByteView{kLineEnd + 1, 1});
@@ -163,10 +164,11 @@ void WriteScriptLine(ByteView text) {
   WriteScriptLineEnd();
 }
 
-void RedirectOutput(CountedString<127>& message) {
-  const void* mark = memchr(message.text, '>', message.length);
-  if (mark == nullptr) return;
-  uint8_t split = static_cast<uint8_t>(static_cast<const uint8_t*>(mark) - message.text);
+BATRUN_HOT void RedirectOutput(CountedString<127>& message) {
+  const uint8_t* mark = FindByte(message.text, message.length, '>');
+  if (mark == nullptr) [[likely]]
+    return;
+  uint8_t split = static_cast<uint8_t>(mark - message.text);
 
   CountedString<kTargetCapacity> target;
   target.Assign(message.text + split + 1, static_cast<uint8_t>(message.length - split - 1));

@@ -4,9 +4,9 @@
 // the loaded image read as 0 and bytes written there read back.
 #pragma once
 
-#include <string.h>
-
 #include <cstdint>
+
+#include "runtime/counted_string.h"
 
 #if defined(BATRUN_DOS)
 #include "platform/dos/script_segment.h"
@@ -26,7 +26,7 @@ inline void StoreImageByte(uint16_t at, uint8_t value) {
 inline void CopyImageBytes(uint16_t at, uint8_t* to, uint16_t count) {
 #if !defined(BATRUN_DOS)
   if (at + static_cast<uint32_t>(count) <= kScriptImageSize) {
-    memcpy(to, ScriptImage + at, count);
+    CopyBytes(to, ScriptImage + at, count);
     return;
   }
 #endif

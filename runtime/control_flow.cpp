@@ -3,11 +3,12 @@
 #include "runtime/encoding.h"
 #include "runtime/execute_from.h"
 #include "runtime/handlers.h"
+#include "runtime/hot_path.h"
 #include "runtime/operand_readers.h"
 #include "runtime/script_image.h"
 #include "runtime/terminate.h"
 
-void Goto(Activation& a) {
+BATRUN_HOT void Goto(Activation& a) {
   a.pc = ReadScriptWord(a);
 }
 

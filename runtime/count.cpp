@@ -2,6 +2,7 @@
 // live in the image, beside the instruction.
 #include "runtime/encoding.h"
 #include "runtime/handlers.h"
+#include "runtime/hot_path.h"
 #include "runtime/loops.h"
 #include "runtime/number_text.h"
 #include "runtime/operand_readers.h"
@@ -37,7 +38,7 @@ uint16_t CountLimitOf(ByteView text) {
 
 constexpr uint8_t kCountTextCapacity = TextCapacity(kCount);
 
-void Count(Activation& a) {
+BATRUN_HOT void Count(Activation& a) {
   CountedString<127> countText;
   ReadScriptRawText(a, kCountTextCapacity, countText);
   ScriptOffset counterOffset = a.pc;

@@ -2,6 +2,8 @@
 // characters in the DOS code page. Every store cuts to the capacity silently.
 #pragma once
 
+#include <string.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +18,57 @@ struct ByteView {
 template <size_t N>
 ByteView LiteralText(const char (&text)[N]) {
   return ByteView{reinterpret_cast<const uint8_t*>(text), static_cast<uint16_t>(N - 1)};
+}
+
+// The first `c` among the `count` bytes, or nullptr. A message's few dozen
+// bytes are searched in place, eight at a time, rather than by a call into
+// the library, whose code a system call has long pushed out of the caches
+// by the time the next line comes (see runtime/hot_path.h).
+inline const uint8_t* FindByte(const uint8_t* bytes, uint16_t count, uint8_t c) {
+#if defined(BATRUN_DOS)
+  return static_cast<const uint8_t*>(memchr(bytes, c, count));
+#else
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  uint16_t from = 0;
+  if (count >= 8) {
+    // Whole words, the last one reaching the end (it may overlap the one
+    // before); only the word that holds `c` is searched byte by byte.
+    for (uint16_t at = 0;; at = static_cast<uint16_t>(at + 8)) {
+      if (at + 8 > count) at = static_cast<uint16_t>(count - 8);
+      uint64_t word;
+      memcpy(&word, bytes + at, sizeof word);
+      uint64_t x = word ^ (kOnes * c);
+      if (((x - kOnes) & ~x & kHighBits) != 0) {
+        from = at;
+        break;
+      }
+      if (at + 8 == count) return nullptr;
+    }
+  }
+  for (uint16_t i = from; i < count; ++i)
+    if (bytes[i] == c) return bytes + i;
+  return nullptr;
+#endif
+}
+
+// memcpy for a message's bytes, in place for the same reason as FindByte.
+inline void CopyBytes(uint8_t* to, const uint8_t* from, uint16_t count) {
+#if defined(BATRUN_DOS)
+  memcpy(to, from, count);
+#else
+  uint16_t i = 0;
+  for (; i + 8 <= count; i += 8) memcpy(to + i, from + i, 8);
+  if ((count & 4) != 0) {
+    memcpy(to + i, from + i, 4);
+    i = static_cast<uint16_t>(i + 4);
+  }
+  if ((count & 2) != 0) {
+    memcpy(to + i, from + i, 2);
+    i = static_cast<uint16_t>(i + 2);
+  }
+  if ((count & 1) != 0) to[i] = from[i];
+#endif
 }
 
 // Whether the text holds the character.

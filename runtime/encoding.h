@@ -135,6 +135,9 @@ inline constexpr std::array<Instruction, kCodes> kInstructions = encoding_detail
 // none and is passed over.
 constexpr const Instruction* DecodeOpcode(uint8_t opcodeByte) {
   const Instruction& row = kInstructions[opcodeByte & kCodeMask];
+  // The usual rule first: the loop decodes an opcode per instruction.
+  if (row.rule == ByteRule::AnyModifiers) [[likely]]
+    return row.handler != nullptr ? &row : nullptr;
   switch (row.rule) {
     case ByteRule::ExactEnd: return opcodeByte == 0x00 ? &row : nullptr;
     case ByteRule::ExactRun: return (opcodeByte & 0x7F) == kRunByte ? &row : nullptr;

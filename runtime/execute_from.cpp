@@ -4,12 +4,13 @@
 #include "console/script_output.h"
 #include "platform/dos_platform.h"
 #include "runtime/encoding.h"
+#include "runtime/hot_path.h"
 #include "runtime/operand_readers.h"
 #include "runtime/terminate.h"
 
 void End(Activation&) {}
 
-void ExecuteFrom(ScriptOffset start) {
+BATRUN_HOT void ExecuteFrom(ScriptOffset start) {
   // The Activation's own address tells how deep the stack is: it lives in
   // memory anyway, since every handler takes it by reference.
   Activation a{start, 0, 0, false};
@@ -17,8 +18,10 @@ void ExecuteFrom(ScriptOffset start) {
   if (reinterpret_cast<uintptr_t>(&a) < dos.StackFloor()) RuntimeError(202);
   for (;;) {
     dos.InstructionBoundary();
-    if (TheClock.enabled != 0) ShowClock();
-    if (dos.tracing) dos.TraceInstruction(a.pc);
+    if (TheClock.enabled != 0) [[unlikely]]
+      ShowClock();
+    if (dos.tracing) [[unlikely]]
+      dos.TraceInstruction(a.pc);
     a.opcode = ReadScriptByte(a);
     if (const Instruction* instruction = DecodeOpcode(a.opcode)) instruction->handler(a);
     RestoreOutput();
@@ -26,7 +29,7 @@ void ExecuteFrom(ScriptOffset start) {
   }
 }
 
-void RestoreOutput() {
+BATRUN_HOT void RestoreOutput() {
   if (ScriptOutput.used != 0) FlushScriptOutput();
   if (OutputRedirected) {
     CloseScriptOutput();

@@ -1,9 +1,10 @@
 #include "runtime/operand_readers.h"
 
+#include "runtime/hot_path.h"
 #include "runtime/script_image.h"
 #include "variables/expand_text.h"
 
-void ReadScriptRawText(Activation& a, uint8_t capacity, CountedString<127>& result) {
+BATRUN_HOT void ReadScriptRawText(Activation& a, uint8_t capacity, CountedString<127>& result) {
   if (capacity > 127) capacity = 127;
   uint8_t stored = ImageByte(a.pc++);
   uint8_t kept = stored < capacity ? stored : capacity;
@@ -12,7 +13,7 @@ void ReadScriptRawText(Activation& a, uint8_t capacity, CountedString<127>& resu
   a.pc = static_cast<uint16_t>(a.pc + stored);
 }
 
-void ReadScriptText(Activation& a, uint8_t capacity, CountedString<127>& result) {
+BATRUN_HOT void ReadScriptText(Activation& a, uint8_t capacity, CountedString<127>& result) {
   ReadScriptRawText(a, capacity, result);
   ExpandText(result);
   result.CutTo(capacity);

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "runtime/hot_path.h"
 #include "variables/lookup_environment.h"
 #include "variables/variable_store.h"
 
@@ -32,8 +33,8 @@ void InsertAt(CountedString<127>& text, uint16_t at, ByteView value) {
 
 int FindPercent(const CountedString<127>& text, uint16_t from) {
   if (from >= text.length) return -1;
-  const void* found = memchr(text.text + from, '%', text.length - from);
-  return found == nullptr ? -1 : static_cast<int>(static_cast<const uint8_t*>(found) - text.text);
+  const uint8_t* found = FindByte(text.text + from, static_cast<uint16_t>(text.length - from), '%');
+  return found == nullptr ? -1 : static_cast<int>(found - text.text);
 }
 
 void RemoveEveryPercent(CountedString<127>& text) {
@@ -45,7 +46,7 @@ void RemoveEveryPercent(CountedString<127>& text) {
 
 }  // namespace
 
-void ExpandText(CountedString<127>& text) {
+BATRUN_HOT void ExpandText(CountedString<127>& text) {
   for (uint16_t replacements = 0;; ++replacements) {
     int found = FindPercent(text, 0);
     if (found < 0) return;

@@ -92,6 +92,7 @@ void HostPlatform::DropKnownTail(KnownTail& tail) {
 }
 
 void HostPlatform::ForgetKnownTails() {
+  standardOutputAtEnd = false;
   for (KnownTail& tail : knownTails)
     if (tail.used) DropKnownTail(tail);
 }

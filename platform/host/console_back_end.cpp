@@ -19,6 +19,7 @@
 #include "platform/host/host_console.h"
 #include "platform/host/host_platform.h"
 #include "platform/host/keyboard_decoder.h"
+#include "runtime/hot_path.h"
 
 HostConsoleState HostConsole;
 
@@ -264,7 +265,7 @@ void QueryTerminalCursor(HostPlatform& host) {
 // At start only what every script needs: Ctrl-C. The rest waits for the
 // first console operation, unless standard output is the console itself
 // (virtual) or the final screen is asked for.
-void HostPlatform::InitialiseConsoleBackEnd(const HostSettings& settings) {
+void HostPlatform::InitialiseConsoleBackEnd() {
   // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once.
   InstallUnlessIgnored(SIGINT, OnInterrupt, 0);
   if ((settings.console != nullptr && std::strcmp(settings.console, "virtual") == 0) ||
@@ -277,10 +278,9 @@ void HostPlatform::InitialiseConsoleBackEnd(const HostSettings& settings) {
 void HostPlatform::StartConsole() {
   consoleStarted = true;
   HostConsole.codePage = CodePageFromEnvironment();
-  const char* screenFile = std::getenv("BATRUN_SCREEN");
-  if (screenFile != nullptr && *screenFile != '\0') HostConsole.screenFile = screenFile;
-  const char* chosen = std::getenv("BATRUN_CONSOLE");
-  std::string mode = chosen != nullptr ? chosen : "";
+  if (settings.screenFile != nullptr && *settings.screenFile != '\0')
+    HostConsole.screenFile = settings.screenFile;
+  std::string mode = settings.console != nullptr ? settings.console : "";
   int columns = SizeFromEnvironment("COLUMNS", 80);
   int rows = SizeFromEnvironment("LINES", 25);
   if (mode == "virtual") {
@@ -300,10 +300,9 @@ void HostPlatform::StartConsole() {
     NoteTypedAhead();
   }
   screen.Resize(static_cast<uint8_t>(columns), static_cast<uint8_t>(rows));
-  const char* keyFile = std::getenv("BATRUN_KEYS");
-  if (keyFile != nullptr && *keyFile != '\0') {
+  if (settings.keyFile != nullptr && *settings.keyFile != '\0') {
     HostConsole.keySource = KeySource::KeyFile;
-    HostConsole.keyFilePath = keyFile;
+    HostConsole.keyFilePath = settings.keyFile;
   } else if (HostConsole.mode == ConsoleMode::Terminal) {
     HostConsole.keySource = KeySource::Terminal;
   }
@@ -335,7 +334,7 @@ void HostPlatform::ExchangeConsole() {
 // Standard output that is no terminal (a file, a pipe, /dev/null) can be
 // neither the terminal nor the virtual console (which starts with the
 // program): its writes need no console.
-bool HostPlatform::StandardOutputIsConsole() {
+BATRUN_HOT bool HostPlatform::StandardOutputIsConsole() {
   if (!consoleStarted && !StandardOutputIsTerminal()) return false;
   EnsureConsole();
   return HostConsole.standardOutputIsConsole;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/host/directory_watches.h"
+#include "runtime/hot_path.h"
 
 namespace {
 
@@ -47,10 +48,6 @@ struct Listing {
   uint64_t watch = 0;                 // StartWatching's number; 0 while none
   unsigned freshChecks = 0;           // rounds a stat found it fresh, since read or watched
 };
-
-// Directories are stat'ed once a round (one instruction), however many
-// names a search asks them for.
-unsigned round = 1;
 
 // The changes the script made (NoteDirectoryChange).
 unsigned changesMade = 0;
@@ -139,16 +136,16 @@ void DropWatches() {
 // Whether the kept listing is known fresh in this round: found so by a stat
 // already, or watched with nothing reported since.
 bool KnownFresh(Listing& listing) {
-  if (listing.checked == round) return true;
-  if (!WatchHolds(listing.watch, round)) return false;
-  listing.checked = round;
+  if (listing.checked == CurrentDirectoryRound) return true;
+  if (!WatchHolds(listing.watch, CurrentDirectoryRound)) return false;
+  listing.checked = CurrentDirectoryRound;
   return true;
 }
 
 // A stat found the listing fresh in this round; a listing that keeps being
 // found so is watched instead (again, once a watch has ended).
 void FoundFresh(Listing& listing, const struct stat& info) {
-  listing.checked = round;
+  listing.checked = CurrentDirectoryRound;
   listing.info = info;
   if (listing.watch != 0) {
     StopWatching(listing.watch);
@@ -190,7 +187,7 @@ const Listing* ListingOf(const std::string& directory, const struct stat& info,
                   {},
                   {},
                   {},
-                  round,
+                  CurrentDirectoryRound,
                   info,
                   0,
                   nullptr,
@@ -237,7 +234,7 @@ NameLookup LookUpName(const std::string& directory, std::string_view name, std::
   // a search asks the same directories for many names.
   const Listing* listing = nullptr;
   auto kept = listings.find(directory);
-  if (kept != listings.end() && kept->second.checked == round) {
+  if (kept != listings.end() && kept->second.checked == CurrentDirectoryRound) {
     listing = &kept->second;
   } else {
     struct stat info;
@@ -283,16 +280,16 @@ bool StillFresh(const KeptListingHandle& handle) {
   return true;
 }
 
+// Directories are stat'ed once a round (one instruction), however many
+// names a search asks them for.
+unsigned CurrentDirectoryRound = 1;
+
 unsigned DirectoryRound() {
-  return round;
+  return CurrentDirectoryRound;
 }
 
 bool ListingKept(const std::string& directory) {
   return listings.count(directory) != 0;
-}
-
-void StartDirectoryRound() {
-  if (++round == 0) ++round;
 }
 
 void NoteDirectoryChange() {

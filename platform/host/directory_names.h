@@ -60,7 +60,10 @@ bool ListingKept(const std::string& directory);
 
 // A new round: what the directories' stats said is asked again. The host
 // starts one at every instruction and after whatever changed a directory.
-void StartDirectoryRound();
+extern unsigned CurrentDirectoryRound;
+inline void StartDirectoryRound() {
+  if (++CurrentDirectoryRound == 0) ++CurrentDirectoryRound;
+}
 
 // The script itself changes directories only through the programs it runs
 // and the files it creates: after each, the host says so here (this also

@@ -185,18 +185,16 @@ bool AppendEnvironmentExport(const std::string& path, const std::string& stateme
   return WriteFileAtomically(path, content, 0600, error);
 }
 
-void ExportEnvironment(DosMemory& memory) {
+void ExportEnvironment(DosMemory& memory, const char* path) {
   // The copy of the start is kept only when BATRUN_ENV_FILE was set then.
   if (memory.masterAtStart.empty()) return;
   const uint8_t* block = DosMemoryAt(memory, memory.interpreterEnvironment, 0,
                                      static_cast<uint16_t>(memory.masterAtStart.size()));
   if (block == nullptr) return;
-  // Nothing changed, nothing to write: known before the setting is looked
-  // up, which walks the whole host environment (this runs at every launch).
+  // Nothing changed, nothing to write (this runs at every launch).
   if (memory.removedOverflow.empty() &&
       std::memcmp(block, memory.masterAtStart.data(), memory.masterAtStart.size()) == 0)
     return;
-  const char* path = std::getenv("BATRUN_ENV_FILE");
   if (path == nullptr || *path == '\0') return;
   std::vector<uint8_t> now(block, block + memory.masterAtStart.size());
   // Host variables that never fit the block and were removed: unset first,

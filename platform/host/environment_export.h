@@ -32,9 +32,10 @@ std::string ValueToUtf8(const std::string& value, CodePage page);
 bool AppendEnvironmentExport(const std::string& path, const std::string& statements,
                              std::string& error);
 
-// At exit: when BATRUN_ENV_FILE is set and the master block changed, adds the
-// difference to that file. A failure is reported on standard error. Once
-// written, the block as it is now is the base of the next call, so calling it
-// also before a child starts keeps the file in the order things happened: a
-// child batrun appends its own changes after the parent's so far.
-void ExportEnvironment(DosMemory& memory);
+// At exit: when `path` (BATRUN_ENV_FILE's value, or nullptr) names a file
+// and the master block changed, adds the difference to that file. A failure
+// is reported on standard error. Once written, the block as it is now is the
+// base of the next call, so calling it also before a child starts keeps the
+// file in the order things happened: a child batrun appends its own changes
+// after the parent's so far.
+void ExportEnvironment(DosMemory& memory, const char* path);

@@ -18,6 +18,7 @@
 #include "platform/host/host_platform.h"
 #include "platform/host/shared_input.h"
 #include "platform/host/terminal_line_input.h"
+#include "runtime/hot_path.h"
 
 uint16_t DosErrorOf(int error) {
   switch (error) {
@@ -72,26 +73,60 @@ sigset_t PipeSignal() {
   return pipeSignal;
 }
 
-bool BlockPipeSignal() {
+bool pipeSignalBlocked = false;
+
+[[gnu::noinline, gnu::cold]] void BlockPipeSignal() {
   sigset_t pipeSignal = PipeSignal();
-  return BlockSignalsKeepingStartMask(&pipeSignal);
+  BlockSignalsKeepingStartMask(&pipeSignal);
+  pipeSignalBlocked = true;
+}
+
+[[gnu::noinline, gnu::cold]] void TakePendingPipeSignal() {
+  int error = errno;
+  sigset_t pipeSignal = PipeSignal();
+  const struct timespec noWait = {0, 0};
+  sigtimedwait(&pipeSignal, nullptr, &noWait);
+  errno = error;
 }
 
 }  // namespace
 
-ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
-  static const bool blocked = BlockPipeSignal();
-  (void)blocked;
+BATRUN_HOT ssize_t WriteWithoutSigpipe(int fd, const uint8_t* bytes, size_t count) {
+  if (!pipeSignalBlocked) [[unlikely]]
+    BlockPipeSignal();
   ssize_t n = write(fd, bytes, count);
-  if (n < 0 && errno == EPIPE) {
-    int error = errno;
-    sigset_t pipeSignal = PipeSignal();
-    const struct timespec noWait = {0, 0};
-    sigtimedwait(&pipeSignal, nullptr, &noWait);
-    errno = error;
-  }
+  if (n < 0 && errno == EPIPE) [[unlikely]]
+    TakePendingPipeSignal();
   return n;
 }
+
+namespace {
+
+// What is left of a write that wrote less than all of its bytes at once.
+[[gnu::noinline]] DosResult WriteRest(int fd, const uint8_t* bytes, uint16_t count, ssize_t n) {
+  uint16_t written = 0;
+  for (;;) {
+    if (n < 0 && errno == EINTR) {
+      n = 0;
+    } else if (n <= 0) {
+      return DosResult{written, DosErrorOf(errno)};
+    }
+    written = static_cast<uint16_t>(written + n);
+    if (written >= count) return DosResult{written, kDosOk};
+    n = WriteWithoutSigpipe(fd, bytes + written, count - written);
+  }
+}
+
+// Writes all of the bytes, as far as the descriptor takes them: one write
+// almost always.
+BATRUN_HOT DosResult WriteAll(int fd, const uint8_t* bytes, uint16_t count) {
+  ssize_t n = WriteWithoutSigpipe(fd, bytes, count);
+  if (n == count) [[likely]]
+    return DosResult{count, kDosOk};
+  return WriteRest(fd, bytes, count, n);
+}
+
+}  // namespace
 
 DosResult HostPlatform::CreateFile(ByteView path) {
   DosResult device;
@@ -105,7 +140,7 @@ DosResult HostPlatform::CreateFile(ByteView path) {
   return DosResult{NewHandle(handles, fd), kDosOk};
 }
 
-DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
+BATRUN_HOT DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
   DosResult kept;
   if (access == kOpenReadWrite && ReopenKeptFile(path, kept)) return kept;
   DosResult device;
@@ -149,6 +184,7 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
   if (handle > kStandardError) LeaveKnownTail(handle);
   if (handle == kStandardOutput && fd == 1) {
+    standardOutputAtEnd = false;
     if (standardOutputFlags == -1) standardOutputFlags = fcntl(1, F_GETFL);
     if (standardOutputFlags != -1 && (standardOutputFlags & O_ACCMODE) == O_WRONLY)
       return DosResult{0, kDosAccessDenied};
@@ -176,9 +212,23 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
   return DosResult{static_cast<uint16_t>(n), kDosOk};
 }
 
-DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) {
+// Kept small, as every message line comes here: text for standard output
+// that is a file or a pipe goes straight to the write.
+BATRUN_HOT DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes,
+                                             uint16_t count) {
+  if (handle == kStandardOutput && count != 0 && FdOf(handle) == 1 && StandardOutputIsNoConsole())
+      [[likely]] {
+    DosResult written = WriteAll(1, bytes, count);
+    standardOutputEnd += written.value;
+    return written;
+  }
+  return WriteOther(handle, bytes, count);
+}
+
+DosResult HostPlatform::WriteOther(uint16_t handle, const uint8_t* bytes, uint16_t count) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
+  if (handle != kStandardOutput || count == 0) WritingBesideStandardOutput(handle);
   if (handle == kStandardOutput && fd == 1 && StandardOutputIsConsole()) {
     WriteStandardOutputToConsole(bytes, count);
     return DosResult{count, kDosOk};
@@ -192,29 +242,43 @@ DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes, uint16_
     if (here >= 0 && ftruncate(fd, here) == 0) return DosResult{0, kDosOk};
     return DosResult{0, kDosOk};
   }
-  uint16_t written = 0;
-  while (written < count) {
-    ssize_t n = WriteWithoutSigpipe(fd, bytes + written, count - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return DosResult{written, DosErrorOf(errno)};
-    written = static_cast<uint16_t>(written + n);
-  }
-  return DosResult{written, kDosOk};
+  return WriteAll(fd, bytes, count);
 }
 
-DosResult HostPlatform::SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
-                                 uint32_t* position) {
+// A write to another handle can move the end of standard output's file when
+// that is the same file: the next reattach then seeks. Files opened by name
+// are known by their device and inode; any other write counts as the same.
+void HostPlatform::WritingBesideStandardOutput(uint16_t handle) {
+  if (!standardOutputAtEnd) return;
+  const OpenedFile* opened = handle > kStandardError ? OpenedFileOf(handle) : nullptr;
+  if (opened == nullptr || standardOutputStat != 0 ||
+      (opened->info.st_dev == standardOutputDevice && opened->info.st_ino == standardOutputInode))
+    standardOutputAtEnd = false;
+}
+
+BATRUN_HOT DosResult HostPlatform::SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
+                                            uint32_t* position) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
   if (handle > kStandardError) LeaveKnownTail(handle);
+  bool standard = handle == kStandardOutput && fd == 1;
+  bool toEnd = origin == kSeekEnd && offset == 0;
+  if (standard && toEnd && standardOutputAtEnd && !tracing) {
+    if (position != nullptr) *position = static_cast<uint32_t>(standardOutputEnd);
+    return DosResult{0, kDosOk};
+  }
   int whence = origin == kSeekStart ? SEEK_SET : origin == kSeekCurrent ? SEEK_CUR : SEEK_END;
   off_t at = lseek(fd, offset, whence);
+  if (standard) {
+    standardOutputAtEnd = toEnd && at >= 0;
+    standardOutputEnd = at;
+  }
   if (at < 0) return DosResult{0, DosErrorOf(errno)};
   if (position != nullptr) *position = static_cast<uint32_t>(at);
   return DosResult{0, kDosOk};
 }
 
-DosResult HostPlatform::CloseFile(uint16_t handle) {
+BATRUN_HOT DosResult HostPlatform::CloseFile(uint16_t handle) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
   bool kept = false;
@@ -227,7 +291,7 @@ DosResult HostPlatform::CloseFile(uint16_t handle) {
   return DosResult{0, kDosOk};
 }
 
-DosResult HostPlatform::DeviceInformation(uint16_t handle) {
+BATRUN_HOT DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
   if (handle == kStandardOutput && fd == 1) {
@@ -248,23 +312,27 @@ DosResult HostPlatform::DeviceInformation(uint16_t handle) {
   return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
 }
 
-bool HostPlatform::StandardOutputIsCharacterDevice() {
+BATRUN_HOT bool HostPlatform::StandardOutputIsCharacterDevice() {
   if (standardOutputStat == -1) {
     struct stat info;
     standardOutputStat = fstat(1, &info) == 0 ? 0 : errno;
     standardOutputCharacter = standardOutputStat == 0 && S_ISCHR(info.st_mode);
+    if (standardOutputStat == 0) {
+      standardOutputDevice = info.st_dev;
+      standardOutputInode = info.st_ino;
+    }
   }
   return standardOutputCharacter;
 }
 
-bool HostPlatform::StandardOutputIsTerminal() {
+BATRUN_HOT bool HostPlatform::StandardOutputIsTerminal() {
   if (standardOutputTerminal == -1)
     standardOutputTerminal = StandardOutputIsCharacterDevice() && isatty(1) ? 1 : 0;
   return standardOutputTerminal == 1;
 }
 
 // The terminal keeps CR LF: only files and pipes get the LF setting.
-bool HostPlatform::LineEndIsLineFeed(uint16_t handle) {
+BATRUN_HOT bool HostPlatform::LineEndIsLineFeed(uint16_t handle) {
   if (!lineFeedLineEnds) return false;
   int fd = FdOf(handle);
   if (fd < 0) return false;

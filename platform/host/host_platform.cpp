@@ -12,6 +12,7 @@
 #include "platform/host/environment_export.h"
 #include "platform/host/host_settings.h"
 #include "platform/stack_floor.h"
+#include "runtime/hot_path.h"
 
 extern char** environ;
 
@@ -40,8 +41,7 @@ bool LineFeedSetting(const char* setting, bool lineFeedDefault) {
 
 HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
                            const std::string& programPath, bool lineFeedDefault)
-    : arguments(arguments) {
-  HostSettings settings = ReadHostSettings(environ);
+    : settings(ReadHostSettings(environ)), arguments(arguments) {
   lineFeedLineEnds = LineFeedSetting(settings.lineEnd, lineFeedDefault);
   tracing =
       settings.trace != nullptr && *settings.trace != '\0' && std::strcmp(settings.trace, "0") != 0;
@@ -50,7 +50,7 @@ HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
   memory.keepMasterAtStart =
       settings.environmentFile != nullptr && *settings.environmentFile != '\0';
   BuildDosMemory(memory, environ, EnvironmentRoomSetting(settings.environmentRoom), programPath);
-  InitialiseConsoleBackEnd(settings);
+  InitialiseConsoleBackEnd();
 }
 
 bool HostPlatform::Argument(uint8_t n, ByteView& text) {
@@ -65,7 +65,7 @@ void HostPlatform::Shutdown() {
   if (shutDown) return;
   shutDown = true;
   ShutdownConsoleBackEnd();
-  ExportEnvironment(memory);
+  ExportEnvironment(memory, settings.environmentFile);
 }
 
 void HostPlatform::Exit(uint8_t code) {
@@ -79,7 +79,7 @@ void HostPlatform::RuntimeError(uint8_t code) {
   std::_Exit(code);
 }
 
-void HostPlatform::InstructionBoundary() {
+BATRUN_HOT void HostPlatform::InstructionBoundary() {
   StartDirectoryRound();
   if (HostBreakPending && breakHandler != nullptr) {
     HostBreakPending = 0;

@@ -124,6 +124,11 @@ struct HostPlatform : DosPlatform {
   // Standard output is the console (the same terminal, or the virtual
   // screen): its bytes go through the teletype and the ANSI driver.
   bool StandardOutputIsConsole();
+  // WriteFile for every other handle and case (host_files.cpp).
+  [[gnu::noinline]] DosResult WriteOther(uint16_t handle, const uint8_t* bytes, uint16_t count);
+  // The same question's quick answer, without a call: true when standard
+  // output is known to be no terminal and no console has started.
+  bool StandardOutputIsNoConsole() const { return !consoleStarted && standardOutputTerminal == 0; }
   void WriteStandardOutputToConsole(const uint8_t* bytes, uint16_t count);
   // Around a line read from the terminal `fd`: the settings of the start
   // (the reader then takes its line mode), and afterwards the run's again
@@ -132,6 +137,8 @@ struct HostPlatform : DosPlatform {
   bool BeginLineInput(int fd);
   void EndLineInput(bool switched);
 
+  // The BATRUN_ settings, read once at start.
+  HostSettings settings;
   DosMemory memory;
   // Its cells are made when the console starts (EnsureConsole).
   ScreenBuffer screen{80, 25, 0, 0, {}};
@@ -195,9 +202,9 @@ struct HostPlatform : DosPlatform {
   uintptr_t stackFloor = 0;
 
  private:
-  void InitialiseConsoleBackEnd(const HostSettings& settings);  // console_back_end.cpp
-  void StartConsole();                                          // console_back_end.cpp
-  void ShutdownConsoleBackEnd();                                // console_back_end.cpp
+  void InitialiseConsoleBackEnd();  // console_back_end.cpp
+  void StartConsole();              // console_back_end.cpp
+  void ShutdownConsoleBackEnd();    // console_back_end.cpp
   // Standard output is a character device / a terminal; asked once, as it
   // stays the same file for the whole run (host_files.cpp).
   bool StandardOutputIsCharacterDevice();
@@ -207,6 +214,18 @@ struct HostPlatform : DosPlatform {
   int standardOutputStat = -1;  // -1 not asked yet, else fstat's errno (0: it answered)
   bool standardOutputCharacter = false;
   int standardOutputTerminal = -1;  // -1 not asked yet
+  // Standard output's file as fstat found it at the start, and whether its
+  // offset is known to be at the file's end (`standardOutputEnd`): after a
+  // seek there, followed by batrun's own writes to it alone. A reattach in
+  // the append manner then needs no seek. Anything batrun does that could
+  // move the end otherwise (a write to another handle on that file, a file
+  // created, a program run, a read or other seek of it) ends this; what
+  // other processes write meanwhile is not seen.
+  dev_t standardOutputDevice = 0;
+  ino_t standardOutputInode = 0;
+  bool standardOutputAtEnd = false;
+  off_t standardOutputEnd = 0;
+  void WritingBesideStandardOutput(uint16_t handle);
   // The open flags of file descriptor 1, asked on the first read of it: a
   // write-only standard output is never read (every reattach would try).
   int standardOutputFlags = -1;

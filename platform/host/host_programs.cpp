@@ -314,7 +314,7 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
       ChildArguments(path, ByteView{commandTail + 1, commandTail[0]});
   // The changes so far go to the export first: a child batrun appends its
   // own after them, in the order they happened.
-  ExportEnvironment(memory);
+  ExportEnvironment(memory, settings.environmentFile);
   std::vector<char*> argv = Pointers(arguments);
   const std::vector<char*>& envp = ChildEnvironmentOf(memory, environmentSegment);
 

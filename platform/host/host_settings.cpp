@@ -14,6 +14,7 @@ HostSettings ReadHostSettings(const char* const* environment) {
       {"LINE_END=", &HostSettings::lineEnd},
       {"CONSOLE=", &HostSettings::console},
       {"SCREEN=", &HostSettings::screenFile},
+      {"KEYS=", &HostSettings::keyFile},
   };
   HostSettings settings;
   for (; environment != nullptr && *environment != nullptr; ++environment) {

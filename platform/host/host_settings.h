@@ -10,9 +10,11 @@ struct HostSettings {
   const char* lineEnd = nullptr;          // BATRUN_LINE_END
   const char* console = nullptr;          // BATRUN_CONSOLE
   const char* screenFile = nullptr;       // BATRUN_SCREEN
+  const char* keyFile = nullptr;          // BATRUN_KEYS
 };
 
 // Each setting's value as getenv gives it (the first entry of the name), or
 // nullptr when the list ("NAME=value" texts, ending in a null pointer) has
-// none.
+// none. The values point into the list: batrun never changes its own
+// environment, so they stay as they were at start for the whole run.
 HostSettings ReadHostSettings(const char* const* environment);

@@ -43,6 +43,34 @@ TEST(Redirect, StandardOutputFileLosesEndMarkOnReattach) {
   EXPECT_EQ(ReadWhole(parent), "oldb\r\n");
 }
 
+// Standard output's file written to by name as well, while standard output
+// is open without O_APPEND: every line lands after the ones before it, in
+// the order written, whichever way it went (a file created by name empties
+// it first).
+TEST(Redirect, StandardOutputFileWrittenByNameKeepsTheOrder) {
+  struct Case {
+    std::vector<const char*> lines;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {{"1", "2>>OUT.TXT", "3", "4>>OTHER.TXT", "5>>OUT.TXT", "6"}, "1\r\n2\r\n3\r\n5\r\n6\r\n"},
+      {{"1", "2>>LINK.TXT", "3"}, "1\r\n2\r\n3\r\n"},  // the same file by another name
+      {{"1", "2>>OTHER.TXT", "3>OUT.TXT", "4"}, "3\r\n4\r\n"},
+      {{"1", "2>OTHER.TXT", "3>>OUT.TXT", "4>>OTHER.TXT", "5"}, "1\r\n3\r\n5\r\n"},
+  };
+  for (const Case& test : cases) {
+    TempDirectory directory;
+    std::string parent = directory.work + "/OUT.TXT";
+    directory.File("OUT.TXT", "");
+    directory.File("OTHER.TXT", "");
+    ASSERT_EQ(link(parent.c_str(), (directory.work + "/LINK.TXT").c_str()), 0);
+    ImageBytes image;
+    for (const char* line : test.lines) image.Echo(line);
+    ASSERT_EQ(RunWithOutput(directory, image.End().bytes, parent, O_WRONLY | O_TRUNC), 0);
+    EXPECT_EQ(ReadWhole(parent), test.expected) << test.lines[1];
+  }
+}
+
 // Writes that fail are lost; the script goes on and later files are whole.
 TEST(Redirect, FullDeviceLosesTextQuietly) {
   TempDirectory directory;

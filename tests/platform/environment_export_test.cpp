@@ -256,7 +256,7 @@ TEST(EnvironmentExport, RemovingAVariableThatDidNotFitRemovesItEverywhere) {
 TEST(EnvironmentExport, ACallRebasesOnWhatItWrote) {
   TempDirectory temp;
   const std::string& dir = temp.work;
-  setenv("BATRUN_ENV_FILE", (dir + "/env").c_str(), 1);
+  std::string file = dir + "/env";
   DosMemory memory;
   BuildDosMemory(memory, {"A=1"}, 100, "/p");
   uint8_t* block = DosMemoryAt(memory, memory.interpreterEnvironment, 0, 64);
@@ -267,11 +267,10 @@ TEST(EnvironmentExport, ACallRebasesOnWhatItWrote) {
     block[at] = 0;
   };
   append("B=2");
-  ExportEnvironment(memory);
+  ExportEnvironment(memory, file.c_str());
   append("C=3");
-  ExportEnvironment(memory);
-  ExportEnvironment(memory);
-  unsetenv("BATRUN_ENV_FILE");
+  ExportEnvironment(memory, file.c_str());
+  ExportEnvironment(memory, file.c_str());
   EXPECT_EQ(ReadFile(dir + "/env"), "export B='2'\nexport C='3'\n");
 }
 

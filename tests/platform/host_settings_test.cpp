@@ -10,16 +10,12 @@ namespace {
 // As getenv answers: the first entry of the exact name, its value after the
 // "=", an empty value as "", and nothing for a longer name or a bare name.
 TEST(HostSettings, TakesTheFirstEntryOfEachExactName) {
-  std::vector<const char*> environment = {"PATH=/bin",
-                                          "BATRUN_TRACEX=1",
-                                          "BATRUN_TRACE",
-                                          "BATRUN_TRACE=yes",
-                                          "BATRUN_TRACE=no",
-                                          "BATRUN_ENV_FILE=",
-                                          "BATRUN_LINE_END=lf",
-                                          "XBATRUN_CONSOLE=virtual",
-                                          "BATRUN_SCREEN=/tmp/s",
-                                          nullptr};
+  std::vector<const char*> environment = {
+      "PATH=/bin",          "BATRUN_TRACEX=1",         "BATRUN_TRACE",
+      "BATRUN_TRACE=yes",   "BATRUN_TRACE=no",         "BATRUN_ENV_FILE=",
+      "BATRUN_LINE_END=lf", "XBATRUN_CONSOLE=virtual", "BATRUN_SCREEN=/tmp/s",
+      "BATRUN_KEYS=/tmp/k", "BATRUN_KEYS=/tmp/other",  nullptr,
+  };
   HostSettings settings = ReadHostSettings(environment.data());
   ASSERT_NE(settings.trace, nullptr);
   EXPECT_EQ(std::string(settings.trace), "yes");
@@ -29,6 +25,7 @@ TEST(HostSettings, TakesTheFirstEntryOfEachExactName) {
   EXPECT_EQ(std::string(settings.lineEnd), "lf");
   EXPECT_EQ(settings.console, nullptr);
   EXPECT_EQ(std::string(settings.screenFile), "/tmp/s");
+  EXPECT_EQ(std::string(settings.keyFile), "/tmp/k");
   EXPECT_EQ(ReadHostSettings(nullptr).trace, nullptr);
 }
 
