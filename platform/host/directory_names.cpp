@@ -143,7 +143,10 @@ bool KnownFresh(Listing& listing) {
 }
 
 // A stat found the listing fresh in this round; a listing that keeps being
-// found so is watched instead (again, once a watch has ended).
+// found so is watched instead (again, once a watch has ended). Not an empty
+// one: its directory can be removed, and while something still holds it
+// open the kernel reports that only later; a directory with names loses
+// them first, which is reported at once.
 void FoundFresh(Listing& listing, const struct stat& info) {
   listing.checked = CurrentDirectoryRound;
   listing.info = info;
@@ -152,7 +155,7 @@ void FoundFresh(Listing& listing, const struct stat& info) {
     listing.watch = 0;
     listing.freshChecks = 0;
   }
-  if (++listing.freshChecks == kFreshChecksBeforeWatching)
+  if (++listing.freshChecks == kFreshChecksBeforeWatching && !listing.exact.empty())
     listing.watch = StartWatching(*listing.path, info);
 }
 

@@ -14,18 +14,25 @@
 
 namespace {
 
-// A name added, removed or renamed, a change of attributes, the directory
-// itself removed or moved. (Opening, reading and writing files change no
-// path's meaning.)
-constexpr uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
-                              IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// In the watched directory: a name added, removed or renamed, a change of
+// its attributes, the directory itself removed or moved. (Opening, reading
+// and writing files change no path's meaning.)
+constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                  IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A directory above it is only watched for itself: one that holds the path
+// cannot be removed or replaced (it is not empty), only moved away. Watching
+// its names too would cost a pass over all its entries the kernel has
+// cached (tens of milliseconds for a busy /tmp).
+constexpr uint32_t kSelfChanges = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A link on the path: replaced, removed (its link count changes) or moved.
+constexpr uint32_t kLinkChanges = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr int kMaxLinks = 40;
 
-// One directory a path goes through, and the name in it that the path
-// takes next; empty for the watched directory itself, whose every name counts.
+// One file the path goes through, watched; `names` for the watched
+// directory itself, whose names all count.
 struct Step {
   int descriptor;
-  std::string name;
+  bool names;
 };
 
 struct Chain {
@@ -75,9 +82,12 @@ bool ReportsEveryChange(const char* path) {
   }
 }
 
-int Watch(const std::string& directory) {
-  if (!ReportsEveryChange(directory.c_str())) return -1;
-  int descriptor = inotify_add_watch(watches.notices, directory.c_str(), kChanges);
+// Watches `path` itself (a link is not followed). The masks of a file that
+// several paths go through add up.
+int Watch(const std::string& path, uint32_t changes) {
+  if (!ReportsEveryChange(path.c_str())) return -1;
+  int descriptor =
+      inotify_add_watch(watches.notices, path.c_str(), changes | IN_DONT_FOLLOW | IN_MASK_ADD);
   if (descriptor >= 0) ++watches.uses[descriptor];
   return descriptor;
 }
@@ -107,8 +117,9 @@ void PushComponents(std::string_view path, std::vector<std::string>& pending) {
 }
 
 // Walks `directory` as the kernel resolves it, links followed, watching
-// each directory before the name taken in it is looked at: a change made
-// meanwhile is reported. False when a step cannot be watched.
+// every directory and link it goes through. What the walk found is checked
+// afterwards (StartWatching): a change after that is reported. False when a
+// step cannot be watched.
 bool WatchPath(const std::string& directory, Chain& chain) {
   std::vector<std::string> pending;
   PushComponents(directory, pending);
@@ -119,13 +130,16 @@ bool WatchPath(const std::string& directory, Chain& chain) {
     pending.pop_back();
     if (name == ".") continue;
     if (name == "..") return false;  // the parent of a link's directory: not worth following
-    int descriptor = Watch(at);
-    if (descriptor < 0) return false;
-    chain.steps.push_back(Step{descriptor, name});
     std::string next = at == "/" ? "/" + name : at + "/" + name;
     struct stat info;
     if (lstat(next.c_str(), &info) != 0) return false;
-    if (S_ISLNK(info.st_mode)) {
+    bool link = S_ISLNK(info.st_mode);
+    if (!link && !S_ISDIR(info.st_mode)) return false;
+    bool last = !link && pending.empty();
+    int descriptor = Watch(next, link ? kLinkChanges : last ? kNameChanges : kSelfChanges);
+    if (descriptor < 0) return false;
+    chain.steps.push_back(Step{descriptor, last});
+    if (link) {
       char target[PATH_MAX];
       ssize_t length = readlink(next.c_str(), target, sizeof target);
       if (++links > kMaxLinks || length <= 0 || length == sizeof target) return false;
@@ -133,12 +147,15 @@ bool WatchPath(const std::string& directory, Chain& chain) {
       PushComponents(std::string_view(target, static_cast<size_t>(length)), pending);
       continue;
     }
-    if (!S_ISDIR(info.st_mode)) return false;
     at = std::move(next);
   }
-  int descriptor = Watch(at);
-  if (descriptor < 0) return false;
-  chain.steps.push_back(Step{descriptor, {}});
+  // The root itself: its names cannot change what the path means unless
+  // the path is the root.
+  if (chain.steps.empty()) {
+    int descriptor = Watch(at, kNameChanges);
+    if (descriptor < 0) return false;
+    chain.steps.push_back(Step{descriptor, true});
+  }
   return true;
 }
 
@@ -152,11 +169,12 @@ void EndAll() {
   for (auto& [number, chain] : watches.chains) chain.holds = false;
 }
 
+// A notice about the file itself always counts; one about a name in it
+// only in the watched directory, and not a change of that name's attributes.
 bool Touches(const Step& step, const struct inotify_event& notice) {
   if (step.descriptor != notice.wd) return false;
-  if (notice.len == 0 || notice.name[0] == '\0') return true;  // the directory itself
-  if (step.name.empty()) return (notice.mask & IN_ATTRIB) == 0;
-  return step.name == notice.name;
+  if (notice.len == 0 || notice.name[0] == '\0') return true;
+  return step.names && (notice.mask & IN_ATTRIB) == 0;
 }
 
 void End(const struct inotify_event& notice) {

@@ -1,6 +1,7 @@
 // The host's DOS path layer: wildcards, path resolution and the file search.
 #include "platform/host/dos_paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -164,15 +165,18 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
 
 // A listing that keeps being found fresh is watched instead of stat'ed: a
 // name made in it, a link on its path pointed elsewhere, a directory on its
-// path renamed and replaced, each is still seen in the next round.
+// path renamed and replaced, each is still seen in the next round; so is an
+// empty directory removed while still open and made again (its removal is
+// reported only once it is closed).
 TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   directory.Directory("a");
   directory.File("b/tool.com");
   directory.Directory("c/d");
+  directory.Directory("e");
   const std::string& w = directory.work;
   ASSERT_EQ(symlink("a", "link"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the directories' changes
-  const char* paths[] = {"a\\new.com", "link\\tool.com", "c\\d\\new.com"};
+  const char* paths[] = {"a\\new.com", "link\\tool.com", "c\\d\\new.com", "e\\new.com"};
   for (int round = 0; round < 5; ++round) {
     StartDirectoryRound();
     for (const char* path : paths) {
@@ -186,12 +190,16 @@ TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   ASSERT_EQ(rename("next", "link"), 0);
   ASSERT_EQ(rename("c", "old"), 0);
   directory.File("c/d/new.com");
+  int open = ::open("e", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(rmdir("e"), 0);
+  directory.File("e/new.com");
   StartDirectoryRound();
   for (const char* path : paths) {
     bool mayExist = false;
     HostPath(View(w + "\\" + path), &mayExist);
     EXPECT_TRUE(mayExist) << path;
   }
+  close(open);
 }
 
 // A search pattern's directories are resolved; its last name, when it holds
