@@ -84,6 +84,40 @@ bool IsSpace(uint8_t c) {
   return c == ' ';
 }
 
+// The rest of RedirectOutput: the message holds a '>' at `split`.
+[[gnu::noinline]] void RedirectAt(CountedString<127>& message, uint8_t split) {
+  CountedString<kTargetCapacity> target;
+  target.Assign(message.text + split + 1, static_cast<uint8_t>(message.length - split - 1));
+  message.length = split;
+  while (target.length > 0 && IsSpace(target.text[target.length - 1])) --target.length;
+
+  // Detach from standard output; its handle stays open.
+  FlushScriptOutput();
+  ScriptOutput.attached = false;
+
+  bool append = target.length > 0 && target.text[0] == '>';
+  ByteView name{target.text + (append ? 1 : 0), static_cast<uint16_t>(target.length - append)};
+  if (name.length == 0) {
+    // An empty target names standard output itself.
+    AttachStandardOutputForAppending();
+    OutputRedirected = true;
+    return;
+  }
+
+  DosResult opened;
+  if (append) {
+    opened = OpenForAppending(name);
+  } else {
+    opened = Dos().CreateFile(name);
+    if (opened.error == kDosOk) AttachScriptOutput(opened.value);
+  }
+  if (opened.error == kDosOk) {
+    OutputRedirected = true;
+  } else {
+    AttachStandardOutputForAppending();
+  }
+}
+
 }  // namespace
 
 BATRUN_HOT void AttachScriptOutput(uint16_t handle) {
@@ -124,15 +158,13 @@ BATRUN_HOT void CloseScriptOutput() {
   ScriptOutput.attached = false;
 }
 
-BATRUN_HOT void WriteScriptText(ByteView text) {
+namespace {
+
+// WriteScriptText for a device, or for text that does not fit in the buffer.
+[[gnu::noinline]] void WriteScriptTextOtherwise(ByteView text) {
   if (!ScriptOutput.attached) return;
   if (ScriptOutput.isDevice) {
     WriteOut(text.data, text.length);
-    return;
-  }
-  if (text.length <= sizeof(ScriptOutput.buffer) - ScriptOutput.used) {
-    CopyBytes(ScriptOutput.buffer + ScriptOutput.used, text.data, text.length);
-    ScriptOutput.used = static_cast<uint8_t>(ScriptOutput.used + text.length);
     return;
   }
   uint16_t done = 0;
@@ -145,6 +177,18 @@ BATRUN_HOT void WriteScriptText(ByteView text) {
     ScriptOutput.used = static_cast<uint8_t>(ScriptOutput.used + part);
     done = static_cast<uint16_t>(done + part);
   }
+}
+
+}  // namespace
+
+BATRUN_HOT void WriteScriptText(ByteView text) {
+  if (ScriptOutput.attached && !ScriptOutput.isDevice &&
+      text.length <= sizeof(ScriptOutput.buffer) - ScriptOutput.used) {
+    CopyBytes(ScriptOutput.buffer + ScriptOutput.used, text.data, text.length);
+    ScriptOutput.used = static_cast<uint8_t>(ScriptOutput.used + text.length);
+    return;
+  }
+  WriteScriptTextOtherwise(text);
 }
 
 void WriteScriptChar(uint8_t c) {
@@ -166,40 +210,7 @@ void WriteScriptLine(ByteView text) {
 
 BATRUN_HOT void RedirectOutput(CountedString<127>& message) {
   const uint8_t* mark = FindByte(message.text, message.length, '>');
-  if (mark == nullptr) [[likely]]
-    return;
-  uint8_t split = static_cast<uint8_t>(mark - message.text);
-
-  CountedString<kTargetCapacity> target;
-  target.Assign(message.text + split + 1, static_cast<uint8_t>(message.length - split - 1));
-  message.length = split;
-  while (target.length > 0 && IsSpace(target.text[target.length - 1])) --target.length;
-
-  // Detach from standard output; its handle stays open.
-  FlushScriptOutput();
-  ScriptOutput.attached = false;
-
-  bool append = target.length > 0 && target.text[0] == '>';
-  ByteView name{target.text + (append ? 1 : 0), static_cast<uint16_t>(target.length - append)};
-  if (name.length == 0) {
-    // An empty target names standard output itself.
-    AttachStandardOutputForAppending();
-    OutputRedirected = true;
-    return;
-  }
-
-  DosResult opened;
-  if (append) {
-    opened = OpenForAppending(name);
-  } else {
-    opened = Dos().CreateFile(name);
-    if (opened.error == kDosOk) AttachScriptOutput(opened.value);
-  }
-  if (opened.error == kDosOk) {
-    OutputRedirected = true;
-  } else {
-    AttachStandardOutputForAppending();
-  }
+  if (mark != nullptr) RedirectAt(message, static_cast<uint8_t>(mark - message.text));
 }
 
 void ResetScriptOutput() {

@@ -44,11 +44,10 @@ void RemoveEveryPercent(CountedString<127>& text) {
   text.length = static_cast<uint8_t>(kept);
 }
 
-}  // namespace
-
-BATRUN_HOT void ExpandText(CountedString<127>& text) {
+// The replacements, from the first % found on.
+[[gnu::noinline]] void ExpandFrom(CountedString<127>& text, int found) {
   for (uint16_t replacements = 0;; ++replacements) {
-    int found = FindPercent(text, 0);
+    if (replacements > 0) found = FindPercent(text, 0);
     if (found < 0) return;
     if (replacements >= kMaxReplacements) {
       RemoveEveryPercent(text);
@@ -85,4 +84,12 @@ BATRUN_HOT void ExpandText(CountedString<127>& text) {
       InsertAt(text, p, value.View());
     }
   }
+}
+
+}  // namespace
+
+// Most texts hold no %: one search tells.
+BATRUN_HOT void ExpandText(CountedString<127>& text) {
+  int found = FindPercent(text, 0);
+  if (found >= 0) ExpandFrom(text, found);
 }
