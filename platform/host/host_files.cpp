@@ -242,7 +242,9 @@ DosResult HostPlatform::WriteOther(uint16_t handle, const uint8_t* bytes, uint16
     if (here >= 0 && ftruncate(fd, here) == 0) return DosResult{0, kDosOk};
     return DosResult{0, kDosOk};
   }
-  return WriteAll(fd, bytes, count);
+  DosResult written = WriteAll(fd, bytes, count);
+  if (handle == kStandardOutput && fd == 1) standardOutputEnd += written.value;
+  return written;
 }
 
 // A write to another handle can move the end of standard output's file when

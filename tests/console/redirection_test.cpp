@@ -71,6 +71,22 @@ TEST(Redirect, StandardOutputFileWrittenByNameKeepsTheOrder) {
   }
 }
 
+// With the console started (a screen file asked for), lines to a readable
+// standard output file go by the console's way: the reattach still finds
+// their end, and the next line lands after them.
+TEST(Redirect, StandardOutputFileKeepsLinesAfterConsoleStart) {
+  TempDirectory directory;
+  directory.File("parent.txt", "old\x1a");
+  std::string parent = directory.work + "/parent.txt";
+  ProgramRun run = BatrunOnImage(directory, ImageBytes().Echo("a>").Echo("b").End().bytes, {},
+                                 {"BATRUN_SCREEN=" + directory.root + "/screen.txt"});
+  run.outputFile = parent;
+  run.outputFlags = O_RDWR;
+  run.ownSession = true;
+  ASSERT_EQ(RunProgram(run).exitCode, 0);
+  EXPECT_EQ(ReadWhole(parent), "olda\r\nb\r\n");
+}
+
 // Writes that fail are lost; the script goes on and later files are whole.
 TEST(Redirect, FullDeviceLosesTextQuietly) {
   TempDirectory directory;
