@@ -103,7 +103,9 @@ void Release(const Chain& chain) {
   }
 }
 
-// Pushes the components of `path` so that the first is taken next.
+// Pushes the components of `path` so that the first is taken next. "."
+// is left out: the walk must know which directory comes last (a link to
+// "dir/." ends in dir).
 void PushComponents(std::string_view path, std::vector<std::string>& pending) {
   std::vector<std::string_view> parts;
   size_t i = 0;
@@ -111,7 +113,8 @@ void PushComponents(std::string_view path, std::vector<std::string>& pending) {
     while (i < path.size() && path[i] == '/') ++i;
     size_t start = i;
     while (i < path.size() && path[i] != '/') ++i;
-    if (i > start) parts.push_back(path.substr(start, i - start));
+    std::string_view part = path.substr(start, i - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
   }
   for (size_t k = parts.size(); k-- > 0;) pending.emplace_back(parts[k]);
 }
@@ -128,7 +131,6 @@ bool WatchPath(const std::string& directory, Chain& chain) {
   while (!pending.empty()) {
     std::string name = std::move(pending.back());
     pending.pop_back();
-    if (name == ".") continue;
     if (name == "..") return false;  // the parent of a link's directory: not worth following
     std::string next = at == "/" ? "/" + name : at + "/" + name;
     struct stat info;

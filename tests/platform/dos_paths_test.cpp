@@ -165,18 +165,21 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
 
 // A listing that keeps being found fresh is watched instead of stat'ed: a
 // name made in it, a link on its path pointed elsewhere, a directory on its
-// path renamed and replaced, each is still seen in the next round; so is an
-// empty directory removed while still open and made again (its removal is
-// reported only once it is closed).
+// path renamed and replaced, a name made where a link to "dir/." leads, each
+// is still seen in the next round; so is an empty directory removed while
+// still open and made again (its removal is reported only once it is closed).
 TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   directory.Directory("a");
   directory.File("b/tool.com");
   directory.Directory("c/d");
   directory.Directory("e");
+  directory.File("f/keep");
   const std::string& w = directory.work;
   ASSERT_EQ(symlink("a", "link"), 0);
+  ASSERT_EQ(symlink("f/.", "dot"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the directories' changes
-  const char* paths[] = {"a\\new.com", "link\\tool.com", "c\\d\\new.com", "e\\new.com"};
+  const char* paths[] = {"a\\new.com", "link\\tool.com", "c\\d\\new.com", "e\\new.com",
+                         "dot\\new.com"};
   for (int round = 0; round < 5; ++round) {
     StartDirectoryRound();
     for (const char* path : paths) {
@@ -193,6 +196,7 @@ TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   int open = ::open("e", O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(rmdir("e"), 0);
   directory.File("e/new.com");
+  directory.File("f/new.com");
   StartDirectoryRound();
   for (const char* path : paths) {
     bool mayExist = false;
