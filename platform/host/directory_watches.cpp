@@ -151,9 +151,9 @@ bool WatchPath(const std::string& directory, Chain& chain) {
     }
     at = std::move(next);
   }
-  // The root itself: its names cannot change what the path means unless
-  // the path is the root.
-  if (chain.steps.empty()) {
+  // The directory the path ends in, when no step watched its names: the
+  // root itself, or one that a link on the path leads back to ("." or "/").
+  if (chain.steps.empty() || !chain.steps.back().names) {
     int descriptor = Watch(at, kNameChanges);
     if (descriptor < 0) return false;
     chain.steps.push_back(Step{descriptor, true});

@@ -165,9 +165,10 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
 
 // A listing that keeps being found fresh is watched instead of stat'ed: a
 // name made in it, a link on its path pointed elsewhere, a directory on its
-// path renamed and replaced, a name made where a link to "dir/." leads, each
-// is still seen in the next round; so is an empty directory removed while
-// still open and made again (its removal is reported only once it is closed).
+// path renamed and replaced, a name made where a link to "dir/." or to "."
+// leads, each is still seen in the next round; so is an empty directory
+// removed while still open and made again (its removal is reported only once
+// it is closed).
 TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   directory.Directory("a");
   directory.File("b/tool.com");
@@ -177,9 +178,10 @@ TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   const std::string& w = directory.work;
   ASSERT_EQ(symlink("a", "link"), 0);
   ASSERT_EQ(symlink("f/.", "dot"), 0);
+  ASSERT_EQ(symlink(".", "f/self"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the directories' changes
-  const char* paths[] = {"a\\new.com", "link\\tool.com", "c\\d\\new.com", "e\\new.com",
-                         "dot\\new.com"};
+  const char* paths[] = {"a\\new.com", "link\\tool.com", "c\\d\\new.com",
+                         "e\\new.com", "dot\\new.com",   "f\\self\\new.com"};
   for (int round = 0; round < 5; ++round) {
     StartDirectoryRound();
     for (const char* path : paths) {
