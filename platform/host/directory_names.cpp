@@ -183,19 +183,13 @@ const Listing* ListingOf(const std::string& directory, const struct stat& info,
   bool settled = LaterChangesShow(info);
   if (!settled && !readUnsettled) return nullptr;
   static Listing unsettled;
-  Listing listing{info.st_dev,
-                  info.st_ino,
-                  info.st_mtim,
-                  info.st_ctim,
-                  {},
-                  {},
-                  {},
-                  CurrentDirectoryRound,
-                  info,
-                  0,
-                  nullptr,
-                  0,
-                  0};
+  Listing listing;
+  listing.device = info.st_dev;
+  listing.inode = info.st_ino;
+  listing.changed = info.st_mtim;
+  listing.attribute = info.st_ctim;
+  listing.checked = CurrentDirectoryRound;
+  listing.info = info;
   if (!Read(directory, listing)) return nullptr;
   if (!settled) {
     if (kept != listings.end()) {
