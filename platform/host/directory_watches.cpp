@@ -24,15 +24,22 @@ constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
 // its names too would cost a pass over all its entries the kernel has
 // cached (tens of milliseconds for a busy /tmp).
 constexpr uint32_t kSelfChanges = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// In the directory that holds an empty watched directory: that name removed,
+// renamed or replaced. An empty directory can be removed at once, and while
+// something still holds it open the kernel reports its removal only later; a
+// directory with names loses them first, which is reported at once.
+constexpr uint32_t kEntryRemoved = IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 // A link on the path: replaced, removed (its link count changes) or moved.
 constexpr uint32_t kLinkChanges = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr int kMaxLinks = 40;
 
 // One file the path goes through, watched; `names` for the watched
-// directory itself, whose names all count.
+// directory itself, whose names all count; `entry` for the directory that
+// holds an empty one, where only that name counts.
 struct Step {
   int descriptor;
   bool names;
+  std::string entry;
 };
 
 struct Chain {
@@ -120,10 +127,11 @@ void PushComponents(std::string_view path, std::vector<std::string>& pending) {
 }
 
 // Walks `directory` as the kernel resolves it, links followed, watching
-// every directory and link it goes through. What the walk found is checked
-// afterwards (StartWatching): a change after that is reported. False when a
-// step cannot be watched.
-bool WatchPath(const std::string& directory, Chain& chain) {
+// every directory and link it goes through, and for an `empty` one its name
+// in the directory that holds it. What the walk found is checked afterwards
+// (StartWatching): a change after that is reported. False when a step
+// cannot be watched.
+bool WatchPath(const std::string& directory, bool empty, Chain& chain) {
   std::vector<std::string> pending;
   PushComponents(directory, pending);
   std::string at = "/";
@@ -140,7 +148,12 @@ bool WatchPath(const std::string& directory, Chain& chain) {
     bool last = !link && pending.empty();
     int descriptor = Watch(next, link ? kLinkChanges : last ? kNameChanges : kSelfChanges);
     if (descriptor < 0) return false;
-    chain.steps.push_back(Step{descriptor, last});
+    chain.steps.push_back(Step{descriptor, last, {}});
+    if (last && empty) {
+      int holder = Watch(at, kEntryRemoved);
+      if (holder < 0) return false;
+      chain.steps.push_back(Step{holder, false, name});
+    }
     if (link) {
       char target[PATH_MAX];
       ssize_t length = readlink(next.c_str(), target, sizeof target);
@@ -153,10 +166,13 @@ bool WatchPath(const std::string& directory, Chain& chain) {
   }
   // The directory the path ends in, when no step watched its names: the
   // root itself, or one that a link on the path leads back to ("." or "/").
-  if (chain.steps.empty() || !chain.steps.back().names) {
+  // (An empty one of those is not watched: the name it is removed by is not
+  // known here.)
+  if (chain.steps.empty() || (!chain.steps.back().names && chain.steps.back().entry.empty())) {
+    if (empty) return false;
     int descriptor = Watch(at, kNameChanges);
     if (descriptor < 0) return false;
-    chain.steps.push_back(Step{descriptor, true});
+    chain.steps.push_back(Step{descriptor, true, {}});
   }
   return true;
 }
@@ -172,10 +188,12 @@ void EndAll() {
 }
 
 // A notice about the file itself always counts; one about a name in it
-// only in the watched directory, and not a change of that name's attributes.
+// only in the watched directory, and not a change of that name's
+// attributes, or when it is the empty directory's name in its holder.
 bool Touches(const Step& step, const struct inotify_event& notice) {
   if (step.descriptor != notice.wd) return false;
   if (notice.len == 0 || notice.name[0] == '\0') return true;
+  if (!step.entry.empty()) return step.entry == notice.name;
   return step.names && (notice.mask & IN_ATTRIB) == 0;
 }
 
@@ -216,11 +234,11 @@ void Drain(unsigned round) {
 
 }  // namespace
 
-uint64_t StartWatching(const std::string& directory, const struct stat& expected) {
+uint64_t StartWatching(const std::string& directory, const struct stat& expected, bool empty) {
   if (directory.empty() || directory[0] != '/' || !Open()) return 0;
   Chain chain;
   struct stat now;
-  if (!WatchPath(directory, chain) || stat(directory.c_str(), &now) != 0 ||
+  if (!WatchPath(directory, empty, chain) || stat(directory.c_str(), &now) != 0 ||
       !SameState(now, expected)) {
     Release(chain);
     return 0;

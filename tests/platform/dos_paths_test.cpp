@@ -167,8 +167,8 @@ TEST_F(DosPathsTest, SettledDirectoriesAnswerAsFreshOnesDo) {
 // name made in it, a link on its path pointed elsewhere, a directory on its
 // path renamed and replaced, a name made where a link to "dir/." or to "."
 // leads, each is still seen in the next round; so is an empty directory
-// removed while still open and made again (its removal is reported only once
-// it is closed).
+// removed while still open and made again, or replaced by another one renamed
+// over it while open (its removal is reported only once it is closed).
 TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   directory.Directory("a");
   directory.File("b/tool.com");
@@ -180,8 +180,8 @@ TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   ASSERT_EQ(symlink("f/.", "dot"), 0);
   ASSERT_EQ(symlink(".", "f/self"), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the directories' changes
-  const char* paths[] = {"a\\new.com", "link\\tool.com", "c\\d\\new.com",
-                         "e\\new.com", "dot\\new.com",   "f\\self\\new.com"};
+  const char* paths[] = {"a\\new.com",   "link\\tool.com",   "c\\d\\new.com", "e\\new.com",
+                         "dot\\new.com", "f\\self\\new.com", "g\\new.com"};
   for (int round = 0; round < 5; ++round) {
     StartDirectoryRound();
     for (const char* path : paths) {
@@ -199,6 +199,9 @@ TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   ASSERT_EQ(rmdir("e"), 0);
   directory.File("e/new.com");
   directory.File("f/new.com");
+  int openToo = ::open("g", O_RDONLY | O_DIRECTORY);
+  directory.File("h/new.com");
+  ASSERT_EQ(rename("h", "g"), 0);
   StartDirectoryRound();
   for (const char* path : paths) {
     bool mayExist = false;
@@ -206,6 +209,7 @@ TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
     EXPECT_TRUE(mayExist) << path;
   }
   close(open);
+  close(openToo);
 }
 
 // A relative path is answered for the current directory of the moment: the
