@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "platform/host/directory_names.h"
 
@@ -257,31 +256,84 @@ bool QuickHostPath(std::string& result, bool& exists, KeptListingHandle& answere
 // dozen paths at every Run, nearly all of them absent; this answers them
 // without building and hashing their host paths again. Keyed by the path as
 // written (after DosText): its host path is `base` and the names written.
+// The answers and their texts lie in the order they were kept, which is the
+// order the next search asks for them, in a table of open addressing.
 struct QuickAnswer {
-  std::string base;  // CurrentDirectoryBase for a relative path; empty for one from the root
-  std::string result;
+  size_t hash;     // of the path
+  uint32_t texts;  // where the path, the base and the result start in QuickAnswers::texts
+  uint32_t pathLength;
+  uint32_t baseLength;  // CurrentDirectoryBase for a relative path; 0 for one from the root
+  uint32_t resultLength;
   bool exists;
   KeptListingHandle listing;
 };
 
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+constexpr size_t kMaxQuickAnswers = 512;
+constexpr size_t kQuickSlots = 2 * kMaxQuickAnswers;  // a power of two: never full
+constexpr size_t kMaxQuickTexts = 64 * 1024;
+
+struct QuickAnswers {
+  std::vector<QuickAnswer> answers;
+  std::string texts;
+  std::vector<uint32_t> slots = std::vector<uint32_t>(kQuickSlots);  // answer + 1; 0 for none
+
+  std::string_view Text(uint32_t at, uint32_t length) const {
+    return std::string_view(texts).substr(at, length);
+  }
+  std::string_view Path(const QuickAnswer& answer) const {
+    return Text(answer.texts, answer.pathLength);
+  }
+  std::string_view Base(const QuickAnswer& answer) const {
+    return Text(answer.texts + answer.pathLength, answer.baseLength);
+  }
+  std::string_view Result(const QuickAnswer& answer) const {
+    return Text(answer.texts + answer.pathLength + answer.baseLength, answer.resultLength);
+  }
+  // The slot that holds `path`, or the free one it would take.
+  uint32_t& SlotOf(std::string_view path, size_t hash) {
+    for (size_t i = hash & (kQuickSlots - 1);; i = (i + 1) & (kQuickSlots - 1)) {
+      uint32_t& slot = slots[i];
+      if (slot == 0) return slot;
+      const QuickAnswer& answer = answers[slot - 1];
+      if (answer.hash == hash && Path(answer) == path) return slot;
+    }
+  }
+  void Clear() {
+    answers.clear();
+    texts.clear();
+    std::fill(slots.begin(), slots.end(), 0);
+  }
 };
 
-constexpr size_t kMaxQuickAnswers = 512;
+QuickAnswers quickAnswers;
 
-std::unordered_map<std::string, QuickAnswer, TextHash, std::equal_to<>> quickAnswers;
+size_t TextHash(std::string_view text) {
+  return std::hash<std::string_view>{}(text);
+}
 
-void KeepQuickAnswer(std::string_view path, std::string_view base, const std::string& result,
-                     bool exists, const KeptListingHandle& listing) {
+void KeepQuickAnswer(std::string_view path, size_t hash, std::string_view base,
+                     const std::string& result, bool exists, const KeptListingHandle& listing) {
   if (listing.listing == nullptr) return;
-  if (quickAnswers.size() >= kMaxQuickAnswers) quickAnswers.clear();
-  QuickAnswer& answer = quickAnswers[std::string(path)];
-  answer.base = base;
-  answer.result = result;
-  answer.exists = exists;
-  answer.listing = listing;
+  size_t length = path.size() + base.size() + result.size();
+  if (quickAnswers.answers.size() >= kMaxQuickAnswers ||
+      quickAnswers.texts.size() + length > kMaxQuickTexts)
+    quickAnswers.Clear();
+  if (length > kMaxQuickTexts) return;
+  QuickAnswer answer{hash,
+                     static_cast<uint32_t>(quickAnswers.texts.size()),
+                     static_cast<uint32_t>(path.size()),
+                     static_cast<uint32_t>(base.size()),
+                     static_cast<uint32_t>(result.size()),
+                     exists,
+                     listing};
+  uint32_t& slot = quickAnswers.SlotOf(path, hash);
+  quickAnswers.texts.append(path).append(base).append(result);
+  if (slot != 0) {
+    quickAnswers.answers[slot - 1] = answer;
+    return;
+  }
+  quickAnswers.answers.push_back(answer);
+  slot = static_cast<uint32_t>(quickAnswers.answers.size());
 }
 
 // The current directory as a base for AppendLexically, read into `buffer`:
@@ -301,17 +353,19 @@ bool QuickDosPath(std::string_view path, std::string& result, bool& exists, bool
   // Below a current directory without a name, the same base can stand for
   // another directory: such paths are not kept.
   bool keep = base != kUnnamedCurrent;
-  if (auto known = quickAnswers.find(path); keep && known != quickAnswers.end() &&
-                                            known->second.base == base &&
-                                            StillFresh(known->second.listing)) {
-    exists = known->second.exists;
-    if (exists || absentPath) result = known->second.result;
-    return true;
+  size_t hash = keep ? TextHash(path) : 0;
+  if (uint32_t slot = keep ? quickAnswers.SlotOf(path, hash) : 0; slot != 0) {
+    const QuickAnswer& known = quickAnswers.answers[slot - 1];
+    if (quickAnswers.Base(known) == base && StillFresh(known.listing)) {
+      exists = known.exists;
+      if (exists || absentPath) result.assign(quickAnswers.Result(known));
+      return true;
+    }
   }
   result.assign(base);
   KeptListingHandle answered;
   if (!AppendLexically(path, result) || !QuickHostPath(result, exists, answered)) return false;
-  if (keep) KeepQuickAnswer(path, base, result, exists, answered);
+  if (keep) KeepQuickAnswer(path, hash, base, result, exists, answered);
   return true;
 }
 
