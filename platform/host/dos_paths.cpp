@@ -336,20 +336,30 @@ void KeepQuickAnswer(std::string_view path, size_t hash, std::string_view base,
   slot = static_cast<uint32_t>(quickAnswers.answers.size());
 }
 
-// The current directory as a base for AppendLexically, read into `buffer`:
-// empty for the root, "." when its name cannot be read.
-std::string_view CurrentDirectoryBase(char (&buffer)[PATH_MAX]) {
-  if (getcwd(buffer, sizeof buffer) == nullptr) return kUnnamedCurrent;
-  std::string_view name(buffer);
-  return name == "/" ? std::string_view() : name;
+// The current directory as a base for AppendLexically: empty for the root,
+// "." when its name cannot be read. It is read once a round: batrun never
+// changes its current directory itself, and another process renaming it or
+// a directory above it is seen in the next round, as every change to a
+// directory is. (Code that changes it in this process starts a new round.)
+std::string_view CurrentDirectoryBase() {
+  static std::string base;
+  static unsigned readIn = 0;  // the round
+  if (readIn != DirectoryRound()) {
+    readIn = DirectoryRound();
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) == nullptr)
+      base = kUnnamedCurrent;
+    else
+      base = std::string_view(buffer) == "/" ? std::string_view() : std::string_view(buffer);
+  }
+  return base;
 }
 
 // HostPath of `path` (DosText, no drive) by QuickHostPath, kept answers
 // first. `result` is set when the path may exist, or when `absentPath` asks
 // for it. False when the walk is needed.
 bool QuickDosPath(std::string_view path, std::string& result, bool& exists, bool absentPath) {
-  char buffer[PATH_MAX];
-  std::string_view base = IsSeparator(path[0]) ? std::string_view() : CurrentDirectoryBase(buffer);
+  std::string_view base = IsSeparator(path[0]) ? std::string_view() : CurrentDirectoryBase();
   // Below a current directory without a name, the same base can stand for
   // another directory: such paths are not kept.
   bool keep = base != kUnnamedCurrent;

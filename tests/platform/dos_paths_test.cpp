@@ -26,6 +26,14 @@ ByteView View(const std::string& text) {
                   static_cast<uint16_t>(text.size())};
 }
 
+// The host reads the current directory once a round: a change made here
+// starts a new one.
+int ChangeDirectory(const std::string& path) {
+  int result = chdir(path.c_str());
+  StartDirectoryRound();
+  return result;
+}
+
 std::vector<std::string> Names(const DosSearch& search) {
   std::vector<std::string> names;
   for (const DosSearch::Entry& entry : search.entries) names.emplace_back(search.Name(entry));
@@ -79,11 +87,11 @@ class DosPathsTest : public ::testing::Test {
   void SetUp() override {
     char buffer[PATH_MAX];
     previous = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
-    ASSERT_EQ(chdir(directory.work.c_str()), 0);
+    ASSERT_EQ(ChangeDirectory(directory.work), 0);
   }
   void TearDown() override {
     unsetenv("BATRUN_DRIVE_D");
-    EXPECT_EQ(chdir(previous.c_str()), 0);
+    EXPECT_EQ(ChangeDirectory(previous), 0);
   }
   std::string Host(const std::string& dosPath) { return HostPath(View(dosPath)); }
 
@@ -232,7 +240,7 @@ TEST_F(DosPathsTest, RelativePathsFollowTheCurrentDirectory) {
   for (int round = 0; round < 5; ++round) {
     StartDirectoryRound();
     for (const char* name : {"without", "with"}) {
-      ASSERT_EQ(chdir((w + "/" + name).c_str()), 0);
+      ASSERT_EQ(ChangeDirectory(w + "/" + name), 0);
       Expect(std::string(name) == "with", name);
     }
   }
@@ -241,7 +249,7 @@ TEST_F(DosPathsTest, RelativePathsFollowTheCurrentDirectory) {
   ASSERT_EQ(rename((w + "/without").c_str(), (w + "/with").c_str()), 0);
   StartDirectoryRound();
   Expect(true, "old");
-  ASSERT_EQ(chdir((w + "/with").c_str()), 0);
+  ASSERT_EQ(ChangeDirectory(w + "/with"), 0);
   Expect(false, "with, formerly without");
 }
 
@@ -257,7 +265,7 @@ TEST_F(DosPathsTest, PatternsResolveTheirDirectories) {
 }
 
 TEST_F(DosPathsTest, RelativePathsInTheRootDirectoryHaveOneSeparator) {
-  ASSERT_EQ(chdir("/"), 0);
+  ASSERT_EQ(ChangeDirectory("/"), 0);
   EXPECT_EQ(Host("tmp"), "/tmp");
   EXPECT_EQ(Host("no-such-name-here"), "/no-such-name-here");
 }
@@ -269,7 +277,7 @@ TEST_F(DosPathsTest, UnnamedCurrentDirectoryStaysTheBase) {
   std::string name(200, 'd');
   for (int depth = 0; depth < 24; ++depth) {  // 24 x 201 bytes: past PATH_MAX
     ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
-    ASSERT_EQ(chdir(name.c_str()), 0);
+    ASSERT_EQ(ChangeDirectory(name), 0);
   }
   char buffer[PATH_MAX];
   ASSERT_EQ(getcwd(buffer, sizeof buffer), nullptr);
@@ -283,12 +291,12 @@ TEST_F(DosPathsTest, UnnamedCurrentDirectoryStaysTheBase) {
   EXPECT_EQ(Names(search), std::vector<std::string>{"Here.txt"});
 
   ASSERT_EQ(mkdir("gone", 0700), 0);
-  ASSERT_EQ(chdir("gone"), 0);
+  ASSERT_EQ(ChangeDirectory("gone"), 0);
   ASSERT_EQ(rmdir("../gone"), 0);
   EXPECT_EQ(Host("here.txt"), "./here.txt");
   ASSERT_TRUE(StartDosSearch(View("*.*"), search));
   EXPECT_TRUE(search.entries.empty());
-  ASSERT_EQ(chdir(directory.work.c_str()), 0);
+  ASSERT_EQ(ChangeDirectory(directory.work), 0);
 }
 
 TEST_F(DosPathsTest, DriveVariableNamesTheDrivesRoot) {
@@ -298,7 +306,7 @@ TEST_F(DosPathsTest, DriveVariableNamesTheDrivesRoot) {
   EXPECT_EQ(Host("D:\\GAMES\\X.EXE"), root + "/Games/x.exe");
   EXPECT_EQ(Host("d:\\..\\..\\games"), root + "/Games");  // .. stops at the drive's root
   EXPECT_EQ(Host("D:games"), root + "/Games");            // current directory is not on the drive
-  ASSERT_EQ(chdir((root + "/Games").c_str()), 0);
+  ASSERT_EQ(ChangeDirectory(root + "/Games"), 0);
   EXPECT_EQ(Host("D:x.exe"), root + "/Games/x.exe");  // now it is
 
   setenv("BATRUN_DRIVE_D", (directory.work + "/nothing").c_str(), 1);
@@ -354,7 +362,7 @@ TEST_F(DosPathsTest, HostSearchesAreIndependentOfEachOtherAndOfTheCurrentDirecto
   EXPECT_EQ(Name(texts), "a.txt");
   ASSERT_EQ(host.FindFirst(View("*.dat"), kAttrArchive, data), kDosOk);
   EXPECT_EQ(Name(data), "x.dat");
-  ASSERT_EQ(chdir("Elsewhere"), 0);
+  ASSERT_EQ(ChangeDirectory("Elsewhere"), 0);
   ASSERT_EQ(host.FindNext(texts), kDosOk);
   EXPECT_EQ(Name(texts), "b.txt");
   ASSERT_EQ(host.FindNext(data), kDosOk);
