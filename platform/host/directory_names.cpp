@@ -143,10 +143,7 @@ bool KnownFresh(Listing& listing) {
 }
 
 // A stat found the listing fresh in this round; a listing that keeps being
-// found so is watched instead (again, once a watch has ended). Not an empty
-// one: its directory can be removed, and while something still holds it
-// open the kernel reports that only later; a directory with names loses
-// them first, which is reported at once.
+// found so is watched instead (again, once a watch has ended).
 void FoundFresh(Listing& listing, const struct stat& info) {
   listing.checked = CurrentDirectoryRound;
   listing.info = info;
@@ -155,8 +152,8 @@ void FoundFresh(Listing& listing, const struct stat& info) {
     listing.watch = 0;
     listing.freshChecks = 0;
   }
-  if (++listing.freshChecks == kFreshChecksBeforeWatching && !listing.exact.empty())
-    listing.watch = StartWatching(*listing.path, info);
+  if (++listing.freshChecks == kFreshChecksBeforeWatching)
+    listing.watch = StartWatching(*listing.path, info, listing.exact.empty());
 }
 
 // The stat of a directory: this round's, when its kept listing was found

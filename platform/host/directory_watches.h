@@ -19,8 +19,10 @@
 
 // Starts watching the absolute path `directory`; its current stat must then
 // still be `expected` (device, inode, times), or no watch is kept. Zero
-// when it cannot be watched, else the watch's number.
-uint64_t StartWatching(const std::string& directory, const struct stat& expected);
+// when it cannot be watched, else the watch's number. `empty`: the
+// directory holds no names (it can then be removed and another made in its
+// place, which only its parent reports).
+uint64_t StartWatching(const std::string& directory, const struct stat& expected, bool empty);
 
 // Whether nothing reported since the watch started can have changed the
 // directory or what its path names. The notices are read once a `round`.
