@@ -30,10 +30,10 @@ constexpr Extension kExtensions[] = {
 // Its own frame (noinline): the texts of the search are not kept on the
 // stack while the program runs.
 [[gnu::noinline]] bool SearchCommand(ByteView command, CountedString<kFoundPathCapacity>& found) {
+  CountedString<255> path;
+  LookupEnvironment(LiteralText("PATH"), path);
   for (const Extension& extension : kExtensions) {
     if (extension.text[0] == '\0' && !Dos().Rules().bareProgramNames) break;
-    CountedString<255> path;
-    LookupEnvironment(LiteralText("PATH"), path);
     CountedString<127> name;
     name.Assign(command);
     name.Append(extension.text);

@@ -75,15 +75,6 @@ std::vector<std::string> CurrentDirectory() {
   return SplitComponents(buffer);
 }
 
-// The current directory as a base for AppendLexically: empty for the root,
-// "." when its name cannot be read.
-std::string CurrentDirectoryBase() {
-  char buffer[PATH_MAX];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return kUnnamedCurrent;
-  if (std::string_view(buffer) == "/") return {};
-  return buffer;
-}
-
 // The directory drive `letter` stands for, canonical, as components.
 std::vector<std::string> DriveRoot(char letter) {
   std::string variable = "BATRUN_DRIVE_";
@@ -205,63 +196,35 @@ bool AbsentBelowKeptListing(const std::string& directory, KeptListingHandle& ans
   return false;
 }
 
-// What QuickHostPath answered for a path from one kept listing: the same
-// while that listing still describes its directory. A search asks the same
-// few dozen paths at every Run, nearly all of them absent; this answers them
-// without building and hashing the names of their directories again.
-struct QuickAnswer {
-  std::string result;
-  bool exists;
-  KeptListingHandle listing;
-};
-
-constexpr size_t kMaxQuickAnswers = 512;
-
-std::unordered_map<std::string, QuickAnswer> quickAnswers;
-
-void KeepQuickAnswer(const std::string& path, const std::string& result, bool exists,
-                     const KeptListingHandle& listing) {
-  if (listing.listing == nullptr) return;
-  if (quickAnswers.size() >= kMaxQuickAnswers) quickAnswers.clear();
-  quickAnswers[path] = QuickAnswer{result, exists, listing};
-}
-
 // The common cases answered with a stat or two instead of one per
 // component. The directory that holds the path's last name is asked first:
 // its kept listing tells at once whether that name is there, in which case
 // (a path search asks for many names that are not). A directory changed too
 // recently to keep its listing is left to lstat. When that directory is not
 // there, the deepest one that is tells whether anything below it can be.
-// False when the walk is needed; `exists` tells whether the result is on disk.
-bool QuickHostPath(std::string& result, bool& exists) {
+// False when the walk is needed; `exists` tells whether the result is on disk,
+// and `answered` names the kept listing the answer rests on, when one does.
+bool QuickHostPath(std::string& result, bool& exists, KeptListingHandle& answered) {
   exists = true;
   if (result == "/") return true;
-  if (auto known = quickAnswers.find(result);
-      known != quickAnswers.end() && StillFresh(known->second.listing)) {
-    exists = known->second.exists;
-    if (exists) result = known->second.result;
-    return true;
-  }
   size_t slash = result.rfind('/');
   if (slash == std::string::npos) return false;
   std::string directory = slash == 0 ? "/" : result.substr(0, slash);
   std::string name = result.substr(slash + 1);
   std::string found;
   struct stat info;
-  KeptListingHandle answered;
   if (AbsentBelowKeptListing(directory, answered)) {
     exists = false;
-    KeepQuickAnswer(result, result, exists, answered);
     return true;
   }
   switch (LookUpName(directory, name, found)) {
     case NameLookup::Present:
-      KeepQuickAnswer(result, Within(directory, found), true, KeptListing(directory));
+      answered = KeptListing(directory);
       result = Within(directory, found);
       return true;
     case NameLookup::Absent:
       exists = false;
-      KeepQuickAnswer(result, result, exists, KeptListing(directory));
+      answered = KeptListing(directory);
       return true;
     case NameLookup::Unknown:
       if (lstat(result.c_str(), &info) == 0) return true;
@@ -280,7 +243,7 @@ bool QuickHostPath(std::string& result, bool& exists) {
     if (isDirectory) {
       if (matched) return false;  // there in another case, or not a directory: walk
       exists = false;
-      KeepQuickAnswer(result, result, exists, KeptListing(parent));
+      answered = KeptListing(parent);
       return true;
     }
     directory = parent;
@@ -288,39 +251,84 @@ bool QuickHostPath(std::string& result, bool& exists) {
   return false;
 }
 
-}  // namespace
+// What QuickHostPath answered for a DOS path from one kept listing: the
+// same while that listing still describes its directory and, for a relative
+// path, the current directory has the name it had. A search asks the same few
+// dozen paths at every Run, nearly all of them absent; this answers them
+// without building and hashing their host paths again. Keyed by the path as
+// written (after DosText): its host path is `base` and the names written.
+struct QuickAnswer {
+  std::string base;  // CurrentDirectoryBase for a relative path; empty for one from the root
+  std::string result;
+  bool exists;
+  KeptListingHandle listing;
+};
 
-bool HostPathAsWritten(ByteView dosPath, std::string& path) {
-  std::string_view text = DosText(dosPath);
-  if (text.empty() || HasDrivePrefix(text) || IsSeparator(text.back())) return false;
-  path.assign(text);
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && !IsSeparator(path[i])) continue;
-    std::string_view component(path.data() + start, i - start);
-    if (component == "." || component == "..") return false;
-    if (i < path.size()) path[i] = '/';
-    start = i + 1;
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+constexpr size_t kMaxQuickAnswers = 512;
+
+std::unordered_map<std::string, QuickAnswer, TextHash, std::equal_to<>> quickAnswers;
+
+void KeepQuickAnswer(std::string_view path, std::string_view base, const std::string& result,
+                     bool exists, const KeptListingHandle& listing) {
+  if (listing.listing == nullptr) return;
+  if (quickAnswers.size() >= kMaxQuickAnswers) quickAnswers.clear();
+  QuickAnswer& answer = quickAnswers[std::string(path)];
+  answer.base = base;
+  answer.result = result;
+  answer.exists = exists;
+  answer.listing = listing;
+}
+
+// The current directory as a base for AppendLexically, read into `buffer`:
+// empty for the root, "." when its name cannot be read.
+std::string_view CurrentDirectoryBase(char (&buffer)[PATH_MAX]) {
+  if (getcwd(buffer, sizeof buffer) == nullptr) return kUnnamedCurrent;
+  std::string_view name(buffer);
+  return name == "/" ? std::string_view() : name;
+}
+
+// HostPath of `path` (DosText, no drive) by QuickHostPath, kept answers
+// first. `result` is set when the path may exist, or when `absentPath` asks
+// for it. False when the walk is needed.
+bool QuickDosPath(std::string_view path, std::string& result, bool& exists, bool absentPath) {
+  char buffer[PATH_MAX];
+  std::string_view base = IsSeparator(path[0]) ? std::string_view() : CurrentDirectoryBase(buffer);
+  // Below a current directory without a name, the same base can stand for
+  // another directory: such paths are not kept.
+  bool keep = base != kUnnamedCurrent;
+  if (auto known = quickAnswers.find(path); keep && known != quickAnswers.end() &&
+                                            known->second.base == base &&
+                                            StillFresh(known->second.listing)) {
+    exists = known->second.exists;
+    if (exists || absentPath) result = known->second.result;
+    return true;
   }
+  result.assign(base);
+  KeptListingHandle answered;
+  if (!AppendLexically(path, result) || !QuickHostPath(result, exists, answered)) return false;
+  if (keep) KeepQuickAnswer(path, base, result, exists, answered);
   return true;
 }
 
-std::string HostPath(ByteView dosPath) {
-  bool mayExist;
-  return HostPath(dosPath, &mayExist);
-}
-
-std::string HostPath(ByteView dosPath, bool* mayExist) {
-  *mayExist = true;
+// HostPath into `result`. With `absentPath` false, `result` may hold
+// anything when the path is known not to be on disk: a query needs no path then.
+void ResolveHostPath(ByteView dosPath, std::string& result, bool& mayExist, bool absentPath) {
+  mayExist = true;
   std::string_view path = DosText(dosPath);
-  if (path.empty()) return {};
+  if (path.empty()) {
+    result.clear();
+    return;
+  }
   if (!HasDrivePrefix(path)) {
-    std::string quick;
-    if (!IsSeparator(path[0])) quick = CurrentDirectoryBase();
     bool exists = true;
-    if (AppendLexically(path, quick) && QuickHostPath(quick, exists)) {
-      *mayExist = exists;
-      return quick;
+    if (QuickDosPath(path, result, exists, absentPath)) {
+      mayExist = exists;
+      return;
     }
   }
 
@@ -373,8 +381,42 @@ std::string HostPath(ByteView dosPath, bool* mayExist) {
     }
     components.push_back(std::move(component));
   }
-  *mayExist = existing == components.size();
-  return JoinComponents(components);
+  mayExist = existing == components.size();
+  result = JoinComponents(components);
+}
+
+}  // namespace
+
+bool HostPathAsWritten(ByteView dosPath, std::string& path) {
+  std::string_view text = DosText(dosPath);
+  if (text.empty() || HasDrivePrefix(text) || IsSeparator(text.back())) return false;
+  path.assign(text);
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !IsSeparator(path[i])) continue;
+    std::string_view component(path.data() + start, i - start);
+    if (component == "." || component == "..") return false;
+    if (i < path.size()) path[i] = '/';
+    start = i + 1;
+  }
+  return true;
+}
+
+std::string HostPath(ByteView dosPath) {
+  bool mayExist;
+  return HostPath(dosPath, &mayExist);
+}
+
+std::string HostPath(ByteView dosPath, bool* mayExist) {
+  std::string result;
+  ResolveHostPath(dosPath, result, *mayExist, true);
+  return result;
+}
+
+bool HostPathIfItMayExist(ByteView dosPath, std::string& path) {
+  bool mayExist;
+  ResolveHostPath(dosPath, path, mayExist, false);
+  return mayExist;
 }
 
 std::string HostPatternPath(ByteView dosPattern) {

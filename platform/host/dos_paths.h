@@ -35,6 +35,10 @@ std::string HostPath(ByteView dosPath);
 bool HostPathAsWritten(ByteView dosPath, std::string& path);
 // The same; `mayExist` is false when the path is known not to be on disk.
 std::string HostPath(ByteView dosPath, bool* mayExist);
+// The same for a query of what is on disk: false when the path is known not
+// to be there (`path` then holds nothing of use), else its host path in
+// `path`, whose storage is reused.
+bool HostPathIfItMayExist(ByteView dosPath, std::string& path);
 // HostPath of a search pattern. A last name with wildcards is kept as
 // written: the search matches it without regard to case anyway, so only the
 // directories before it are resolved (no directory read for the name).

@@ -346,9 +346,9 @@ BATRUN_HOT bool HostPlatform::LineEndIsLineFeed(uint16_t handle) {
 // read-only files like any other.
 DosResult HostPlatform::GetFileAttributes(ByteView path) {
   struct stat info;
-  bool mayExist = true;
-  std::string hostPath = HostPath(path, &mayExist);
-  if (!mayExist) return DosResult{0, kDosFileNotFound};
+  // A search asks for dozens of paths at every Run: one buffer serves them all.
+  static std::string hostPath;
+  if (!HostPathIfItMayExist(path, hostPath)) return DosResult{0, kDosFileNotFound};
   if (stat(hostPath.c_str(), &info) != 0) return DosResult{0, DosErrorOf(errno)};
   uint16_t attributes = kAttrArchive;
   if (S_ISDIR(info.st_mode)) attributes = kAttrDirectory;

@@ -208,6 +208,39 @@ TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   close(open);
 }
 
+// A relative path is answered for the current directory of the moment: the
+// same names asked again in another directory, or in one renamed under them,
+// are answered for that directory, not from what was kept for the first.
+TEST_F(DosPathsTest, RelativePathsFollowTheCurrentDirectory) {
+  directory.File("with/tool.com");
+  directory.File("with/sub/tool.com");
+  directory.Directory("without/sub");
+  const std::string& w = directory.work;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the directories' changes
+  const char* paths[] = {"tool.com", "sub\\tool.com"};
+  auto Expect = [&](bool there, const char* where) {
+    for (const char* path : paths) {
+      bool mayExist = !there;
+      HostPath(View(path), &mayExist);
+      EXPECT_EQ(mayExist, there) << where << " " << path;
+    }
+  };
+  for (int round = 0; round < 5; ++round) {
+    StartDirectoryRound();
+    for (const char* name : {"without", "with"}) {
+      ASSERT_EQ(chdir((w + "/" + name).c_str()), 0);
+      Expect(std::string(name) == "with", name);
+    }
+  }
+  // In "with", renamed away and replaced by "without": still the one with the names.
+  ASSERT_EQ(rename((w + "/with").c_str(), (w + "/old").c_str()), 0);
+  ASSERT_EQ(rename((w + "/without").c_str(), (w + "/with").c_str()), 0);
+  StartDirectoryRound();
+  Expect(true, "old");
+  ASSERT_EQ(chdir((w + "/with").c_str()), 0);
+  Expect(false, "with, formerly without");
+}
+
 // A search pattern's directories are resolved; its last name, when it holds
 // wildcards, is kept as written (the search ignores case anyway).
 TEST_F(DosPathsTest, PatternsResolveTheirDirectories) {
