@@ -99,14 +99,21 @@ bool InTerminalForeground() {
   return tcgetpgrp(HostConsole.tty) == getpgrp();
 }
 
+// While a child runs, Ctrl-C is the child's alone: batrun takes no break.
 void OnInterrupt(int) {
-  HostBreakPending = 1;
+  if (!HostWaitingForChild) HostBreakPending = 1;
 }
 
 void OnFatalSignal(int number) {
   RestoreTerminalFromSignal();
   signal(number, SIG_DFL);
   raise(number);
+}
+
+// Ctrl-\ likewise: nothing while a child runs, else what the default does,
+// after the terminal is put right.
+void OnQuit(int number) {
+  if (!HostWaitingForChild) OnFatalSignal(number);
 }
 
 void OnStop(int) {
@@ -144,22 +151,23 @@ void Install(int number, void (*handler)(int), int flags) {
 }
 
 // Signals ignored at start stay ignored (a child of nohup, a background job).
-void InstallUnlessIgnored(int number, void (*handler)(int), int flags) {
+// False when the handler was not installed.
+bool InstallUnlessIgnored(int number, void (*handler)(int), int flags) {
   struct sigaction old;
-  if (sigaction(number, nullptr, &old) != 0) return;
+  if (sigaction(number, nullptr, &old) != 0) return false;
   NoteStartAction(number, old);
-  if (old.sa_handler == SIG_IGN) return;
+  if (old.sa_handler == SIG_IGN) return false;
   Install(number, handler, flags);
+  return true;
 }
 
 // Every signal whose default action ends the process (SIGINT is
-// Ctrl-Break, taken from the start): put right what the terminal back end
-// changed. Writes of our own never raise SIGPIPE: they hold it back.
+// Ctrl-Break and SIGQUIT Ctrl-\, both taken from the start): put right what
+// the terminal back end changed. Writes of our own never raise SIGPIPE: they hold it back.
 void InstallTerminalSignalHandlers() {
   for (int number : {
-           SIGTERM,   SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-           SIGABRT,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM,
-           SIGPROF,   SIGPIPE, SIGSYS,  SIGTRAP, SIGIO,
+           SIGTERM,   SIGHUP,  SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
+           SIGALRM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGXFSZ, SIGPIPE, SIGSYS,  SIGTRAP, SIGIO,
 #ifdef SIGSTKFLT
            SIGSTKFLT,
 #endif
@@ -266,8 +274,10 @@ void QueryTerminalCursor(HostPlatform& host) {
 // first console operation, unless standard output is the console itself
 // (virtual) or the final screen is asked for.
 void HostPlatform::InitialiseConsoleBackEnd() {
-  // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once.
-  InstallUnlessIgnored(SIGINT, OnInterrupt, 0);
+  // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once. Both
+  // handlers know when a child runs, so no launch has to swap them out.
+  if (InstallUnlessIgnored(SIGINT, OnInterrupt, 0)) NoteIgnoredWhileWaiting(SIGINT);
+  if (InstallUnlessIgnored(SIGQUIT, OnQuit, SA_RESTART)) NoteIgnoredWhileWaiting(SIGQUIT);
   if ((settings.console != nullptr && std::strcmp(settings.console, "virtual") == 0) ||
       (settings.screenFile != nullptr && *settings.screenFile != '\0'))
     StartConsole();

@@ -24,11 +24,14 @@ constexpr uint32_t kNameChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOV
 // its names too would cost a pass over all its entries the kernel has
 // cached (tens of milliseconds for a busy /tmp).
 constexpr uint32_t kSelfChanges = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// In the directory that holds an empty watched directory: that name removed,
-// renamed or replaced. An empty directory can be removed at once, and while
-// something still holds it open the kernel reports its removal only later; a
-// directory with names loses them first, which is reported at once.
-constexpr uint32_t kEntryRemoved = IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
+// The directory that holds an empty watched directory, for that one name:
+// an empty directory can be removed while another process still has it
+// open or current, and then its own watch hears nothing until that one lets
+// go; a new directory of the name may be there long before. Names only, no
+// attribute changes: those are changes of the entries, which the kernel then
+// has to mark one by one (milliseconds for a directory with many cached
+// names); a name's creation, removal or renaming costs it nothing to report.
+constexpr uint32_t kEntryChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 // A link on the path: replaced, removed (its link count changes) or moved.
 constexpr uint32_t kLinkChanges = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 constexpr int kMaxLinks = 40;
@@ -127,10 +130,10 @@ void PushComponents(std::string_view path, std::vector<std::string>& pending) {
 }
 
 // Walks `directory` as the kernel resolves it, links followed, watching
-// every directory and link it goes through, and for an `empty` one its name
-// in the directory that holds it. What the walk found is checked afterwards
-// (StartWatching): a change after that is reported. False when a step
-// cannot be watched.
+// every directory and link it goes through, and with `empty` the name of the
+// last directory in its parent. What the walk found is checked afterwards
+// (StartWatching): a change after that is reported. False when a step cannot
+// be watched.
 bool WatchPath(const std::string& directory, bool empty, Chain& chain) {
   std::vector<std::string> pending;
   PushComponents(directory, pending);
@@ -146,14 +149,14 @@ bool WatchPath(const std::string& directory, bool empty, Chain& chain) {
     bool link = S_ISLNK(info.st_mode);
     if (!link && !S_ISDIR(info.st_mode)) return false;
     bool last = !link && pending.empty();
+    if (last && empty) {
+      int parent = Watch(at, kEntryChanges);
+      if (parent < 0) return false;
+      chain.steps.push_back(Step{parent, false, name});
+    }
     int descriptor = Watch(next, link ? kLinkChanges : last ? kNameChanges : kSelfChanges);
     if (descriptor < 0) return false;
     chain.steps.push_back(Step{descriptor, last, {}});
-    if (last && empty) {
-      int holder = Watch(at, kEntryRemoved);
-      if (holder < 0) return false;
-      chain.steps.push_back(Step{holder, false, name});
-    }
     if (link) {
       char target[PATH_MAX];
       ssize_t length = readlink(next.c_str(), target, sizeof target);
@@ -166,9 +169,8 @@ bool WatchPath(const std::string& directory, bool empty, Chain& chain) {
   }
   // The directory the path ends in, when no step watched its names: the
   // root itself, or one that a link on the path leads back to ("." or "/").
-  // (An empty one of those is not watched: the name it is removed by is not
-  // known here.)
-  if (chain.steps.empty() || (!chain.steps.back().names && chain.steps.back().entry.empty())) {
+  // (An empty one of those is not watched: its parent was not.)
+  if (chain.steps.empty() || !chain.steps.back().names) {
     if (empty) return false;
     int descriptor = Watch(at, kNameChanges);
     if (descriptor < 0) return false;
@@ -188,13 +190,13 @@ void EndAll() {
 }
 
 // A notice about the file itself always counts; one about a name in it
-// only in the watched directory, and not a change of that name's
-// attributes, or when it is the empty directory's name in its holder.
+// only in the watched directory, or for the one name an `entry` step
+// watches, and not a change of that name's attributes.
 bool Touches(const Step& step, const struct inotify_event& notice) {
   if (step.descriptor != notice.wd) return false;
   if (notice.len == 0 || notice.name[0] == '\0') return true;
-  if (!step.entry.empty()) return step.entry == notice.name;
-  return step.names && (notice.mask & IN_ATTRIB) == 0;
+  if ((notice.mask & IN_ATTRIB) != 0) return false;
+  return step.names || (!step.entry.empty() && step.entry == notice.name);
 }
 
 void End(const struct inotify_event& notice) {

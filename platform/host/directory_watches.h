@@ -17,10 +17,11 @@
 #include <cstdint>
 #include <string>
 
-// Starts watching the absolute path `directory`, which is `empty` when it
-// has no names; its current stat must then still be `expected` (device,
-// inode, times), or no watch is kept. Zero when it cannot be watched, else
-// the watch's number.
+// Starts watching the absolute path `directory`; its current stat must then
+// still be `expected` (device, inode, times), or no watch is kept. Zero
+// when it cannot be watched, else the watch's number. `empty`: the
+// directory holds no names (it can then be removed and another made in its
+// place, which only its parent reports).
 uint64_t StartWatching(const std::string& directory, const struct stat& expected, bool empty);
 
 // Whether nothing reported since the watch started can have changed the

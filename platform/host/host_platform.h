@@ -242,3 +242,13 @@ bool BlockSignalsKeepingStartMask(const sigset_t* block);
 // Set by the signal handlers: a Ctrl-C (SIGINT) that arrived outside a key
 // read, acted on at the next instruction boundary or wait.
 extern volatile int HostBreakPending;
+
+// Set between the two vector exchanges around a child: batrun's handlers of
+// Ctrl-C and Ctrl-\ then do nothing, as batrun ignores both while it waits.
+// (A child shares batrun's memory until its execve, which resets caught
+// signals to their defaults.)
+extern volatile sig_atomic_t HostWaitingForChild;
+
+// batrun's handler of `signal` does nothing while a child runs: the exchange
+// leaves it in place (host_programs.cpp).
+void NoteIgnoredWhileWaiting(int signal);

@@ -2,10 +2,11 @@
 // master environment block becomes the child's environment, the wait status
 // becomes the DOS exit-code word. Children start through vfork and execve,
 // which measures faster here than posix_spawn (whose child resets every
-// signal handler one by one). Execute relies on the vector exchange around
-// it (LaunchProgram makes it): that has put back the dispositions of
-// batrun's start, so no handler of batrun's can run in the child before
-// execve, and batrun ignores Ctrl-C while it waits.
+// signal handler one by one). Execute relies on the vector
+// exchange around it (LaunchProgram makes it): that has put back the
+// dispositions of batrun's start, but for Ctrl-C and Ctrl-\, whose handlers
+// do nothing while a child runs. So no handler of batrun's that acts can run
+// in the child before execve, and batrun ignores both keys while it waits.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -40,11 +41,26 @@ struct SignalState {
   // every launch until the next install.
   bool classesKnown;
   uint64_t ignoredClass, caughtClass;
-  bool childSide;                 // the dispositions for a child are installed
-  bool swapped[kLastSignal + 1];  // changed by the first call of the pair
+  bool childSide;  // the dispositions for a child are installed
+  // The signals the exchange swaps, one bit each; worked out again after
+  // the lists are read again.
+  uint64_t swaps;
+  bool swapsKnown;
+  // Signals whose handler does nothing while a child runs: never swapped.
+  uint64_t ignoredWhileWaiting;
 };
 
 SignalState signals;
+
+}  // namespace
+
+volatile sig_atomic_t HostWaitingForChild = 0;
+
+namespace {
+
+uint64_t SignalBit(int signal) {
+  return uint64_t{1} << (signal - 1);
+}
 
 bool Exchangeable(int signal) {
   return signal != SIGKILL && signal != SIGSTOP;
@@ -230,6 +246,7 @@ __attribute__((noinline)) pid_t StartChild(ChildStart& start) {
   pid_t pid = vfork();
   if (pid == 0) {
     for (int s : {SIGINT, SIGQUIT, SIGCHLD}) {
+      if ((signals.ignoredWhileWaiting & SignalBit(s)) != 0) continue;  // caught: reset by execve
       struct sigaction waiting = WaitingAction(s);
       if (!SameAction(waiting, signals.start[s])) sigaction(s, &signals.start[s], nullptr);
     }
@@ -291,10 +308,10 @@ bool ReadSignalClasses(uint64_t& ignored, uint64_t& caught) {
 void RecordStartDispositions(bool known, uint64_t ignored, uint64_t caught) {
   uint64_t unnoted = caught & ~signals.noted;
   for (int s = 1; s <= kLastSignal; ++s) {
-    if (!Exchangeable(s) || (signals.noted & (uint64_t{1} << (s - 1))) != 0) continue;
+    if (!Exchangeable(s) || (signals.noted & SignalBit(s)) != 0) continue;
     if (known && unnoted == 0) {
       signals.start[s] = {};
-      signals.start[s].sa_handler = (ignored & (uint64_t{1} << (s - 1))) != 0 ? SIG_IGN : SIG_DFL;
+      signals.start[s].sa_handler = (ignored & SignalBit(s)) != 0 ? SIG_IGN : SIG_DFL;
     } else {
       sigaction(s, nullptr, &signals.start[s]);
     }
@@ -345,32 +362,53 @@ FarAddress HostPlatform::GetInterruptVector(uint8_t number) {
   return FarAddress{0, 0};
 }
 
-// The first call of a pair installs what batrun holds while a child runs
-// (the dispositions of its start) and keeps batrun's own; the second puts
-// back those that differ. A signal that batrun leaves at its default or
-// ignores, as the child's set has it too, is not touched.
-void HostPlatform::ExchangeVectors() {
-  if (!signals.childSide && !signals.classesKnown)
-    signals.classesKnown = ReadSignalClasses(signals.ignoredClass, signals.caughtClass);
-  bool known = !signals.childSide && signals.classesKnown;
-  uint64_t ignored = known ? signals.ignoredClass : 0, caught = known ? signals.caughtClass : 0;
-  if (!signals.startRecorded) RecordStartDispositions(known, ignored, caught);
+namespace {
+
+// The signals whose disposition batrun holds otherwise than a child must
+// start with: those it catches (but for the handlers that do nothing while
+// a child runs) and those the lists show at another disposition. A signal
+// that batrun leaves at its default or ignores, as the child's set has it
+// too, is not touched. Without the lists, every signal is swapped.
+uint64_t SignalsToSwap(bool known, uint64_t ignored, uint64_t caught) {
+  uint64_t swaps = 0;
   for (int s = 1; s <= kLastSignal; ++s) {
-    if (!Exchangeable(s)) continue;
-    struct sigaction waiting = WaitingAction(s);
-    if (signals.childSide) {
-      if (signals.swapped[s] && !SameAction(waiting, signals.batrun[s]))
-        sigaction(s, &signals.batrun[s], nullptr);
-      continue;
-    }
-    uint64_t bit = uint64_t{1} << (s - 1);
-    bool alike =
-        (ignored & bit) != 0 ? waiting.sa_handler == SIG_IGN : waiting.sa_handler == SIG_DFL;
+    uint64_t bit = SignalBit(s);
+    if (!Exchangeable(s) || (signals.ignoredWhileWaiting & bit) != 0) continue;
+    void (*waiting)(int) = WaitingAction(s).sa_handler;
+    bool alike = (ignored & bit) != 0 ? waiting == SIG_IGN : waiting == SIG_DFL;
     // SIGCHLD's flags change how children are reaped, and the lists do not
     // show them; but batrun never sets SIGCHLD, and a program starts with
     // every signal's flags cleared, so one at its default needs nothing.
-    signals.swapped[s] = !known || (caught & bit) != 0 || !alike;
-    if (signals.swapped[s]) sigaction(s, &waiting, &signals.batrun[s]);
+    if (!known || (caught & bit) != 0 || !alike) swaps |= bit;
+  }
+  return swaps;
+}
+
+}  // namespace
+
+// The first call of a pair installs what batrun holds while a child runs
+// (the dispositions of its start) and keeps batrun's own; the second puts
+// back those that differ.
+void HostPlatform::ExchangeVectors() {
+  if (!signals.childSide && !signals.classesKnown) {
+    signals.classesKnown = ReadSignalClasses(signals.ignoredClass, signals.caughtClass);
+    signals.swapsKnown = false;
+  }
+  bool known = !signals.childSide && signals.classesKnown;
+  uint64_t ignored = known ? signals.ignoredClass : 0, caught = known ? signals.caughtClass : 0;
+  if (!signals.startRecorded) RecordStartDispositions(known, ignored, caught);
+  if (!signals.childSide && !signals.swapsKnown) {
+    signals.swaps = SignalsToSwap(known, ignored, caught);
+    signals.swapsKnown = known;
+  }
+  HostWaitingForChild = !signals.childSide;
+  for (int s = 1; s <= kLastSignal; ++s) {
+    if ((signals.swaps & SignalBit(s)) == 0) continue;
+    struct sigaction waiting = WaitingAction(s);
+    if (!signals.childSide)
+      sigaction(s, &waiting, &signals.batrun[s]);
+    else if (!SameAction(waiting, signals.batrun[s]))
+      sigaction(s, &signals.batrun[s], nullptr);
   }
   signals.childSide = !signals.childSide;
   // The terminal as batrun found it for the child, the run's mode afterwards.
@@ -388,11 +426,15 @@ bool BlockSignalsKeepingStartMask(const sigset_t* block) {
   return sigprocmask(SIG_BLOCK, block, &signals.startMask) == 0;
 }
 
+void NoteIgnoredWhileWaiting(int signal) {
+  if (signal >= 1 && signal <= kLastSignal) signals.ignoredWhileWaiting |= SignalBit(signal);
+}
+
 void NoteStartAction(int signal, const struct sigaction& found) {
   signals.classesKnown = false;
   if (signal < 1 || signal > kLastSignal || signals.startRecorded) return;
   signals.start[signal] = found;
-  signals.noted |= uint64_t{1} << (signal - 1);
+  signals.noted |= SignalBit(signal);
 }
 
 // The host has no resident interpreter: its 2Eh vector points at an IRET,
