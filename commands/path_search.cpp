@@ -18,15 +18,16 @@ bool IsLetter(uint8_t c) {
 
 // The end of the entry that starts at `start`.
 uint16_t EntryEnd(ByteView list, uint16_t start, uint8_t separator) {
-  uint16_t i = start;
-  while (i < list.length) {
-    if (list.data[i] == separator) {
-      bool endsDriveLetter = separator == ':' && i == start + 1 && IsLetter(list.data[start]);
-      if (!endsDriveLetter) break;
-    }
-    ++i;
+  uint16_t from = start;
+  for (;;) {
+    const uint8_t* found =
+        FindByte(list.data + from, static_cast<uint16_t>(list.length - from), separator);
+    if (found == nullptr) return list.length;
+    uint16_t i = static_cast<uint16_t>(found - list.data);
+    bool endsDriveLetter = separator == ':' && i == start + 1 && IsLetter(list.data[start]);
+    if (!endsDriveLetter) return i;
+    from = static_cast<uint16_t>(i + 1);
   }
-  return i;
 }
 
 }  // namespace
@@ -38,7 +39,8 @@ bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttr
     result.Assign(fileName);
     return true;
   }
-  uint8_t separator = Holds(directoryList, ';') || !Dos().Rules().colonSeparatedLists ? ';' : ':';
+  bool semicolons = FindByte(directoryList.data, directoryList.length, ';') != nullptr;
+  uint8_t separator = semicolons || !Dos().Rules().colonSeparatedLists ? ';' : ':';
   uint16_t start = 0;
   while (start < directoryList.length) {
     uint16_t end = EntryEnd(directoryList, start, separator);
