@@ -36,12 +36,12 @@ std::string Folded(std::string_view name) {
 struct Listing {
   dev_t device;
   ino_t inode;
-  struct timespec changed;                             // st_mtim
-  struct timespec attribute;                           // st_ctim
-  std::unordered_map<std::string, std::string> names;  // folded -> first in name order
-  std::unordered_set<std::string> exact;               // every name as it stands
-  std::unordered_set<std::string> several;             // folded names that more than one entry has
-  unsigned checked = 0;                                // the round in which `info` was found fresh
+  struct timespec changed;                               // st_mtim
+  struct timespec attribute;                             // st_ctim
+  std::unordered_map<std::string, std::string> names;    // folded -> first in name order
+  std::unordered_map<std::string, unsigned char> exact;  // every name as it stands: its type
+  std::unordered_set<std::string> several;  // folded names that more than one entry has
+  unsigned checked = 0;                     // the round in which `info` was found fresh
   struct stat info = {};
   uint64_t generation = 0;            // a new number at every read
   const std::string* path = nullptr;  // its key in `listings`
@@ -76,7 +76,7 @@ bool Read(const std::string& directory, Listing& listing) {
   while (const dirent* entry = readdir(stream)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    listing.exact.emplace(name);
+    listing.exact.emplace(name, entry->d_type);
     auto [at, added] = listing.names.try_emplace(Folded(name), name);
     if (added) continue;
     listing.several.insert(at->first);
@@ -223,7 +223,8 @@ bool FindNameIgnoringCase(const std::string& directory, std::string_view name, s
   return listing != nullptr && Answer(*listing, name, found);
 }
 
-NameLookup LookUpName(const std::string& directory, std::string_view name, std::string& found) {
+NameLookup LookUpName(const std::string& directory, std::string_view name, std::string& found,
+                      unsigned char* type) {
   // A listing already found fresh in this round answers without more ado:
   // a search asks the same directories for many names.
   const Listing* listing = nullptr;
@@ -236,11 +237,16 @@ NameLookup LookUpName(const std::string& directory, std::string_view name, std::
     listing = ListingOf(directory, info, false);
     if (listing == nullptr) return NameLookup::Unknown;
   }
-  if (listing->exact.count(std::string(name)) != 0) {
+  auto entry = listing->exact.find(std::string(name));
+  if (entry != listing->exact.end()) {
     found = name;
-    return NameLookup::Present;
+  } else {
+    if (!Answer(*listing, name, found)) return NameLookup::Absent;
+    entry = listing->exact.find(found);
   }
-  return Answer(*listing, name, found) ? NameLookup::Present : NameLookup::Absent;
+  if (type != nullptr)
+    *type = entry != listing->exact.end() ? entry->second : static_cast<unsigned char>(DT_UNKNOWN);
+  return NameLookup::Present;
 }
 
 NameLookup LookUpOnlyMatch(const std::string& directory, std::string_view name,

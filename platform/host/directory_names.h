@@ -28,7 +28,10 @@ enum class NameLookup {
 
 // Answers from the kept listing when it is fresh, reading and keeping one
 // when the directory has settled; never reads a directory it cannot keep.
-NameLookup LookUpName(const std::string& directory, std::string_view name, std::string& found);
+// `type`, when given, gets a present entry's type as the listing read it
+// (DT_REG, DT_DIR, DT_LNK, ...; DT_UNKNOWN where the directory did not say).
+NameLookup LookUpName(const std::string& directory, std::string_view name, std::string& found,
+                      unsigned char* type = nullptr);
 
 // The entries of `directory` equal to `name` without regard to case, from
 // the kept listing: Present with the only one in `found`, or Absent. Unknown

@@ -202,9 +202,11 @@ bool AbsentBelowKeptListing(const std::string& directory, KeptListingHandle& ans
 // recently to keep its listing is left to lstat. When that directory is not
 // there, the deepest one that is tells whether anything below it can be.
 // False when the walk is needed; `exists` tells whether the result is on disk,
-// and `answered` names the kept listing the answer rests on, when one does.
-bool QuickHostPath(std::string& result, bool& exists, KeptListingHandle& answered) {
+// `answered` names the kept listing the answer rests on, when one does, and
+// `regular` whether that listing has the result as a regular file.
+bool QuickHostPath(std::string& result, bool& exists, KeptListingHandle& answered, bool& regular) {
   exists = true;
+  regular = false;
   if (result == "/") return true;
   size_t slash = result.rfind('/');
   if (slash == std::string::npos) return false;
@@ -216,10 +218,12 @@ bool QuickHostPath(std::string& result, bool& exists, KeptListingHandle& answere
     exists = false;
     return true;
   }
-  switch (LookUpName(directory, name, found)) {
+  unsigned char type = DT_UNKNOWN;
+  switch (LookUpName(directory, name, found, &type)) {
     case NameLookup::Present:
       answered = KeptListing(directory);
       result = Within(directory, found);
+      regular = type == DT_REG;
       return true;
     case NameLookup::Absent:
       exists = false;
@@ -265,6 +269,7 @@ struct QuickAnswer {
   uint32_t baseLength;  // CurrentDirectoryBase for a relative path; 0 for one from the root
   uint32_t resultLength;
   bool exists;
+  bool regular;  // a regular file by the listing
   KeptListingHandle listing;
 };
 
@@ -312,7 +317,8 @@ size_t TextHash(std::string_view text) {
 }
 
 void KeepQuickAnswer(std::string_view path, size_t hash, std::string_view base,
-                     const std::string& result, bool exists, const KeptListingHandle& listing) {
+                     const std::string& result, bool exists, bool regular,
+                     const KeptListingHandle& listing) {
   if (listing.listing == nullptr) return;
   size_t length = path.size() + base.size() + result.size();
   if (quickAnswers.answers.size() >= kMaxQuickAnswers ||
@@ -325,6 +331,7 @@ void KeepQuickAnswer(std::string_view path, size_t hash, std::string_view base,
                      static_cast<uint32_t>(base.size()),
                      static_cast<uint32_t>(result.size()),
                      exists,
+                     regular,
                      listing};
   uint32_t& slot = quickAnswers.SlotOf(path, hash);
   quickAnswers.texts.append(path).append(base).append(result);
@@ -358,7 +365,8 @@ std::string_view CurrentDirectoryBase() {
 // HostPath of `path` (DosText, no drive) by QuickHostPath, kept answers
 // first. `result` is set when the path may exist, or when `absentPath` asks
 // for it. False when the walk is needed.
-bool QuickDosPath(std::string_view path, std::string& result, bool& exists, bool absentPath) {
+bool QuickDosPath(std::string_view path, std::string& result, bool& exists, bool absentPath,
+                  bool& regular) {
   std::string_view base = IsSeparator(path[0]) ? std::string_view() : CurrentDirectoryBase();
   // Below a current directory without a name, the same base can stand for
   // another directory: such paths are not kept.
@@ -368,21 +376,25 @@ bool QuickDosPath(std::string_view path, std::string& result, bool& exists, bool
     const QuickAnswer& known = quickAnswers.answers[slot - 1];
     if (quickAnswers.Base(known) == base && StillFresh(known.listing)) {
       exists = known.exists;
+      regular = known.regular;
       if (exists || absentPath) result.assign(quickAnswers.Result(known));
       return true;
     }
   }
   result.assign(base);
   KeptListingHandle answered;
-  if (!AppendLexically(path, result) || !QuickHostPath(result, exists, answered)) return false;
-  if (keep) KeepQuickAnswer(path, hash, base, result, exists, answered);
+  if (!AppendLexically(path, result) || !QuickHostPath(result, exists, answered, regular))
+    return false;
+  if (keep) KeepQuickAnswer(path, hash, base, result, exists, regular, answered);
   return true;
 }
 
 // HostPath into `result`. With `absentPath` false, `result` may hold
 // anything when the path is known not to be on disk: a query needs no path then.
-void ResolveHostPath(ByteView dosPath, std::string& result, bool& mayExist, bool absentPath) {
+void ResolveHostPath(ByteView dosPath, std::string& result, bool& mayExist, bool absentPath,
+                     bool& regular) {
   mayExist = true;
+  regular = false;
   std::string_view path = DosText(dosPath);
   if (path.empty()) {
     result.clear();
@@ -390,7 +402,7 @@ void ResolveHostPath(ByteView dosPath, std::string& result, bool& mayExist, bool
   }
   if (!HasDrivePrefix(path)) {
     bool exists = true;
-    if (QuickDosPath(path, result, exists, absentPath)) {
+    if (QuickDosPath(path, result, exists, absentPath, regular)) {
       mayExist = exists;
       return;
     }
@@ -473,13 +485,14 @@ std::string HostPath(ByteView dosPath) {
 
 std::string HostPath(ByteView dosPath, bool* mayExist) {
   std::string result;
-  ResolveHostPath(dosPath, result, *mayExist, true);
+  bool regular;
+  ResolveHostPath(dosPath, result, *mayExist, true, regular);
   return result;
 }
 
-bool HostPathIfItMayExist(ByteView dosPath, std::string& path) {
+bool HostPathIfItMayExist(ByteView dosPath, std::string& path, bool& regular) {
   bool mayExist;
-  ResolveHostPath(dosPath, path, mayExist, false);
+  ResolveHostPath(dosPath, path, mayExist, false, regular);
   return mayExist;
 }
 

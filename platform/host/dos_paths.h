@@ -37,8 +37,9 @@ bool HostPathAsWritten(ByteView dosPath, std::string& path);
 std::string HostPath(ByteView dosPath, bool* mayExist);
 // The same for a query of what is on disk: false when the path is known not
 // to be there (`path` then holds nothing of use), else its host path in
-// `path`, whose storage is reused.
-bool HostPathIfItMayExist(ByteView dosPath, std::string& path);
+// `path`, whose storage is reused. `regular`: a kept listing that still
+// describes the directory has it as a regular file (not a link).
+bool HostPathIfItMayExist(ByteView dosPath, std::string& path, bool& regular);
 // HostPath of a search pattern. A last name with wildcards is kept as
 // written: the search matches it without regard to case anyway, so only the
 // directories before it are resolved (no directory read for the name).

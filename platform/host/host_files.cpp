@@ -348,11 +348,17 @@ DosResult HostPlatform::GetFileAttributes(ByteView path) {
   struct stat info;
   // A search asks for dozens of paths at every Run: one buffer serves them all.
   static std::string hostPath;
-  if (!HostPathIfItMayExist(path, hostPath)) return DosResult{0, kDosFileNotFound};
+  bool regular = false;
+  if (!HostPathIfItMayExist(path, hostPath, regular)) return DosResult{0, kDosFileNotFound};
+  // A regular file by a listing that still holds, which may be executed: the
+  // stat would find it so (the directories above it let the search through),
+  // and is not asked. (The program found at every Run is such a one.)
+  bool executable = regular && access(hostPath.c_str(), X_OK) == 0;
+  if (executable) return DosResult{kAttrArchive | kAttrHostExecutable, kDosOk};
   if (stat(hostPath.c_str(), &info) != 0) return DosResult{0, DosErrorOf(errno)};
   uint16_t attributes = kAttrArchive;
   if (S_ISDIR(info.st_mode)) attributes = kAttrDirectory;
-  if (!S_ISDIR(info.st_mode) && access(hostPath.c_str(), X_OK) == 0)
+  if (!S_ISDIR(info.st_mode) && !regular && access(hostPath.c_str(), X_OK) == 0)
     attributes |= kAttrHostExecutable;
   return DosResult{attributes, kDosOk};
 }
