@@ -162,9 +162,11 @@ bool InstallUnlessIgnored(int number, void (*handler)(int), int flags) {
 }
 
 // Every signal whose default action ends the process (SIGINT is
-// Ctrl-Break and SIGQUIT Ctrl-\, both taken from the start): put right what
-// the terminal back end changed. Writes of our own never raise SIGPIPE: they hold it back.
+// Ctrl-Break, taken from the start; SIGQUIT is Ctrl-\): put right what the
+// terminal back end changed. Writes of our own never raise SIGPIPE: they
+// hold it back.
 void InstallTerminalSignalHandlers() {
+  InstallQuitHandler();
   for (int number : {
            SIGTERM,   SIGHUP,  SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGUSR1, SIGUSR2,
            SIGALRM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGXFSZ, SIGPIPE, SIGSYS,  SIGTRAP, SIGIO,
@@ -199,6 +201,15 @@ void WriteScreenFile(const ScreenBuffer& screen, const std::string& path) {
 }
 
 }  // namespace
+
+// Until the first launch or the terminal's handlers, Ctrl-\ keeps its
+// default, which is what the handler does then too.
+void InstallQuitHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  if (InstallUnlessIgnored(SIGQUIT, OnQuit, SA_RESTART)) NoteIgnoredWhileWaiting(SIGQUIT);
+}
 
 void RestoreTypedAhead(char* bytes, size_t count) {
   size_t n = count < HostConsole.typedAhead ? count : HostConsole.typedAhead;
@@ -274,10 +285,9 @@ void QueryTerminalCursor(HostPlatform& host) {
 // first console operation, unless standard output is the console itself
 // (virtual) or the final screen is asked for.
 void HostPlatform::InitialiseConsoleBackEnd() {
-  // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once. Both
-  // handlers know when a child runs, so no launch has to swap them out.
+  // No SA_RESTART: a Ctrl-C ends a blocking read or sleep at once. The
+  // handler knows when a child runs, so no launch has to swap it out.
   if (InstallUnlessIgnored(SIGINT, OnInterrupt, 0)) NoteIgnoredWhileWaiting(SIGINT);
-  if (InstallUnlessIgnored(SIGQUIT, OnQuit, SA_RESTART)) NoteIgnoredWhileWaiting(SIGQUIT);
   if ((settings.console != nullptr && std::strcmp(settings.console, "virtual") == 0) ||
       (settings.screenFile != nullptr && *settings.screenFile != '\0'))
     StartConsole();

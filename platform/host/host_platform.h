@@ -252,3 +252,7 @@ extern volatile sig_atomic_t HostWaitingForChild;
 // batrun's handler of `signal` does nothing while a child runs: the exchange
 // leaves it in place (host_programs.cpp).
 void NoteIgnoredWhileWaiting(int signal);
+
+// Installs the handler of Ctrl-\ (SIGQUIT), once: the first launch needs it,
+// and so do the terminal's settings (console_back_end.cpp).
+void InstallQuitHandler();

@@ -390,6 +390,7 @@ uint64_t SignalsToSwap(bool known, uint64_t ignored, uint64_t caught) {
 // (the dispositions of its start) and keeps batrun's own; the second puts
 // back those that differ.
 void HostPlatform::ExchangeVectors() {
+  if (!signals.childSide) InstallQuitHandler();
   if (!signals.childSide && !signals.classesKnown) {
     signals.classesKnown = ReadSignalClasses(signals.ignoredClass, signals.caughtClass);
     signals.swapsKnown = false;
