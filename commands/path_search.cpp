@@ -30,11 +30,8 @@ uint16_t EntryEnd(ByteView list, uint16_t start, uint8_t separator) {
   }
 }
 
-}  // namespace
-
-bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
-                CountedString<kFoundPathCapacity>& result) {
-  result.Clear();
+bool SearchEntries(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
+                   CountedString<kFoundPathCapacity>& result) {
   if (Qualifies(fileName, requiredAttributes)) {
     result.Assign(fileName);
     return true;
@@ -62,4 +59,19 @@ bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttr
     start = static_cast<uint16_t>(end + 1);
   }
   return false;
+}
+
+}  // namespace
+
+bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
+                CountedString<kFoundPathCapacity>& result) {
+  result.Clear();
+  ByteView kept;
+  if (Dos().RecallPathSearch(fileName, directoryList, requiredAttributes, kept)) {
+    result.Assign(kept);
+    return kept.length != 0;
+  }
+  bool found = SearchEntries(fileName, directoryList, requiredAttributes, result);
+  Dos().PathSearchMade(fileName, directoryList, requiredAttributes, result.View());
+  return found;
 }

@@ -204,6 +204,27 @@ struct DosPlatform {
   }
   virtual DosResult DeviceInformation(uint16_t handle) = 0;
   virtual DosResult GetFileAttributes(ByteView path) = 0;
+  // Run's path search (commands/path_search.h) asks the same names at every
+  // Run. A platform that can tell that the same search would find the same
+  // now (nothing its answers rested on has changed, and the file it found
+  // answers as it did) gives that result, empty when it found nothing, and
+  // true. Otherwise the core searches and reports what it found with
+  // PathSearchMade. DOS keeps nothing.
+  virtual bool RecallPathSearch(ByteView fileName, ByteView directoryList,
+                                uint16_t requiredAttributes, ByteView& result) {
+    (void)fileName;
+    (void)directoryList;
+    (void)requiredAttributes;
+    (void)result;
+    return false;
+  }
+  virtual void PathSearchMade(ByteView fileName, ByteView directoryList,
+                              uint16_t requiredAttributes, ByteView result) {
+    (void)fileName;
+    (void)directoryList;
+    (void)requiredAttributes;
+    (void)result;
+  }
   virtual uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) = 0;
   virtual uint16_t FindNext(FindState& state) = 0;
   // Drops what the platform holds for a search; the state may be reused after.

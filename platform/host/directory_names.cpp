@@ -280,6 +280,17 @@ bool StillFresh(const KeptListingHandle& handle) {
   return true;
 }
 
+uint64_t ListingWatch(const KeptListingHandle& handle) {
+  if (handle.listing == nullptr || handle.drops != drops) return 0;
+  const Listing& listing = *static_cast<const Listing*>(handle.listing);
+  if (listing.generation != handle.generation) return 0;
+  return WatchHolds(listing.watch, CurrentDirectoryRound) ? listing.watch : 0;
+}
+
+uint64_t ListingsEpoch() {
+  return reads + drops + WatchEnds(CurrentDirectoryRound);
+}
+
 // Directories are stat'ed once a round (one instruction), however many
 // names a search asks them for.
 unsigned CurrentDirectoryRound = 1;

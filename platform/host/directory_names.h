@@ -54,6 +54,16 @@ KeptListingHandle KeptListing(const std::string& directory);
 // directory (a stat once a round at most, as for every lookup).
 bool StillFresh(const KeptListingHandle& handle);
 
+// The watch that stands for that listing's freshness now, or 0 when it is
+// stale or not watched. While that watch holds (WatchHolds), the listing
+// describes its directory and its path names the directory it named.
+uint64_t ListingWatch(const KeptListingHandle& handle);
+
+// A number that stays the same while every answer taken from a watched
+// listing still holds: no listing read again or dropped, no watch ended.
+// Notices are read once a round.
+uint64_t ListingsEpoch();
+
 // The current round's number.
 unsigned DirectoryRound();
 

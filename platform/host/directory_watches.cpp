@@ -56,6 +56,7 @@ struct Watches {
   int mounts = -1;   // /proc/self/mountinfo, which polls as changed after a mount or unmount
   unsigned drained = 0;
   uint64_t count = 0;
+  uint64_t ends = 0;  // watches that stopped holding, or were stopped
   std::unordered_map<uint64_t, Chain> chains;
   std::unordered_map<int, unsigned> uses;  // steps that each descriptor serves
 };
@@ -185,8 +186,14 @@ bool SameState(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+void EndChain(Chain& chain) {
+  if (!chain.holds) return;
+  chain.holds = false;
+  ++watches.ends;
+}
+
 void EndAll() {
-  for (auto& [number, chain] : watches.chains) chain.holds = false;
+  for (auto& [number, chain] : watches.chains) EndChain(chain);
 }
 
 // A notice about the file itself always counts; one about a name in it
@@ -203,7 +210,7 @@ void End(const struct inotify_event& notice) {
   if ((notice.mask & IN_Q_OVERFLOW) != 0) return EndAll();
   for (auto& [number, chain] : watches.chains)
     for (const Step& step : chain.steps)
-      if (chain.holds && Touches(step, notice)) chain.holds = false;
+      if (chain.holds && Touches(step, notice)) EndChain(chain);
 }
 
 void ReadNotices() {
@@ -260,6 +267,12 @@ bool WatchHolds(uint64_t watch, unsigned round) {
 void StopWatching(uint64_t watch) {
   auto chain = watches.chains.find(watch);
   if (chain == watches.chains.end()) return;
+  EndChain(chain->second);
   Release(chain->second);
   watches.chains.erase(chain);
+}
+
+uint64_t WatchEnds(unsigned round) {
+  Drain(round);
+  return watches.ends;
 }

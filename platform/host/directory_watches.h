@@ -30,3 +30,8 @@ bool WatchHolds(uint64_t watch, unsigned round);
 
 // The watch is no longer needed.
 void StopWatching(uint64_t watch);
+
+// How many watches have stopped holding or been stopped so far, with the
+// notices read once a `round`: while the count stays, every watch that held
+// still holds.
+uint64_t WatchEnds(unsigned round);

@@ -366,8 +366,9 @@ std::string_view CurrentDirectoryBase() {
 // first. `result` is set when the path may exist, or when `absentPath` asks
 // for it. False when the walk is needed.
 bool QuickDosPath(std::string_view path, std::string& result, bool& exists, bool absentPath,
-                  bool& regular) {
-  std::string_view base = IsSeparator(path[0]) ? std::string_view() : CurrentDirectoryBase();
+                  bool& regular, PathAnswerBasis& basis) {
+  basis.relative = !IsSeparator(path[0]);
+  std::string_view base = basis.relative ? CurrentDirectoryBase() : std::string_view();
   // Below a current directory without a name, the same base can stand for
   // another directory: such paths are not kept.
   bool keep = base != kUnnamedCurrent;
@@ -377,6 +378,7 @@ bool QuickDosPath(std::string_view path, std::string& result, bool& exists, bool
     if (quickAnswers.Base(known) == base && StillFresh(known.listing)) {
       exists = known.exists;
       regular = known.regular;
+      basis.listing = known.listing;
       if (exists || absentPath) result.assign(quickAnswers.Result(known));
       return true;
     }
@@ -386,15 +388,17 @@ bool QuickDosPath(std::string_view path, std::string& result, bool& exists, bool
   if (!AppendLexically(path, result) || !QuickHostPath(result, exists, answered, regular))
     return false;
   if (keep) KeepQuickAnswer(path, hash, base, result, exists, regular, answered);
+  basis.listing = answered;
   return true;
 }
 
 // HostPath into `result`. With `absentPath` false, `result` may hold
 // anything when the path is known not to be on disk: a query needs no path then.
 void ResolveHostPath(ByteView dosPath, std::string& result, bool& mayExist, bool absentPath,
-                     bool& regular) {
+                     bool& regular, PathAnswerBasis& basis) {
   mayExist = true;
   regular = false;
+  basis = {};
   std::string_view path = DosText(dosPath);
   if (path.empty()) {
     result.clear();
@@ -402,12 +406,13 @@ void ResolveHostPath(ByteView dosPath, std::string& result, bool& mayExist, bool
   }
   if (!HasDrivePrefix(path)) {
     bool exists = true;
-    if (QuickDosPath(path, result, exists, absentPath, regular)) {
+    if (QuickDosPath(path, result, exists, absentPath, regular, basis)) {
       mayExist = exists;
       return;
     }
   }
 
+  basis = {};
   std::vector<std::string> components;
   size_t floor = 0;  // components ".." may not remove: the drive's root
   if (HasDrivePrefix(path)) {
@@ -478,6 +483,10 @@ bool HostPathAsWritten(ByteView dosPath, std::string& path) {
   return true;
 }
 
+std::string_view CurrentDirectoryName() {
+  return CurrentDirectoryBase();
+}
+
 std::string HostPath(ByteView dosPath) {
   bool mayExist;
   return HostPath(dosPath, &mayExist);
@@ -486,13 +495,15 @@ std::string HostPath(ByteView dosPath) {
 std::string HostPath(ByteView dosPath, bool* mayExist) {
   std::string result;
   bool regular;
-  ResolveHostPath(dosPath, result, *mayExist, true, regular);
+  PathAnswerBasis basis;
+  ResolveHostPath(dosPath, result, *mayExist, true, regular, basis);
   return result;
 }
 
-bool HostPathIfItMayExist(ByteView dosPath, std::string& path, bool& regular) {
+bool HostPathIfItMayExist(ByteView dosPath, std::string& path, bool& regular,
+                          PathAnswerBasis& basis) {
   bool mayExist;
-  ResolveHostPath(dosPath, path, mayExist, false, regular);
+  ResolveHostPath(dosPath, path, mayExist, false, regular, basis);
   return mayExist;
 }
 

@@ -35,11 +35,22 @@ std::string HostPath(ByteView dosPath);
 bool HostPathAsWritten(ByteView dosPath, std::string& path);
 // The same; `mayExist` is false when the path is known not to be on disk.
 std::string HostPath(ByteView dosPath, bool* mayExist);
+// What a query's answer rested on: the kept listing that gave it (empty
+// when the disk was asked), and whether the path was relative to the
+// current directory.
+struct PathAnswerBasis {
+  KeptListingHandle listing;
+  bool relative = false;
+};
 // The same for a query of what is on disk: false when the path is known not
 // to be there (`path` then holds nothing of use), else its host path in
 // `path`, whose storage is reused. `regular`: a kept listing that still
 // describes the directory has it as a regular file (not a link).
-bool HostPathIfItMayExist(ByteView dosPath, std::string& path, bool& regular);
+bool HostPathIfItMayExist(ByteView dosPath, std::string& path, bool& regular,
+                          PathAnswerBasis& basis);
+// The current directory's name as relative paths are resolved against in
+// this round: empty for the root, "." when it cannot be read.
+std::string_view CurrentDirectoryName();
 // HostPath of a search pattern. A last name with wildcards is kept as
 // written: the search matches it without regard to case anyway, so only the
 // directories before it are resolved (no directory read for the name).

@@ -16,6 +16,7 @@
 #include "platform/host/dos_paths.h"
 #include "platform/host/host_console.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/kept_searches.h"
 #include "platform/host/shared_input.h"
 #include "platform/host/terminal_line_input.h"
 #include "runtime/hot_path.h"
@@ -344,23 +345,35 @@ BATRUN_HOT bool HostPlatform::LineEndIsLineFeed(uint16_t handle) {
 
 // The read-only bit is not reported: its one caller, the path search, takes
 // read-only files like any other.
-DosResult HostPlatform::GetFileAttributes(ByteView path) {
+namespace {
+
+DosResult FileAttributes(ByteView path, PathAnswerBasis& basis) {
   struct stat info;
   // A search asks for dozens of paths at every Run: one buffer serves them all.
   static std::string hostPath;
   bool regular = false;
-  if (!HostPathIfItMayExist(path, hostPath, regular)) return DosResult{0, kDosFileNotFound};
+  if (!HostPathIfItMayExist(path, hostPath, regular, basis)) return DosResult{0, kDosFileNotFound};
   // A regular file by a listing that still holds, which may be executed: the
   // stat would find it so (the directories above it let the search through),
   // and is not asked. (The program found at every Run is such a one.)
   bool executable = regular && access(hostPath.c_str(), X_OK) == 0;
   if (executable) return DosResult{kAttrArchive | kAttrHostExecutable, kDosOk};
+  basis.listing = {};  // the disk answers
   if (stat(hostPath.c_str(), &info) != 0) return DosResult{0, DosErrorOf(errno)};
   uint16_t attributes = kAttrArchive;
   if (S_ISDIR(info.st_mode)) attributes = kAttrDirectory;
   if (!S_ISDIR(info.st_mode) && !regular && access(hostPath.c_str(), X_OK) == 0)
     attributes |= kAttrHostExecutable;
   return DosResult{attributes, kDosOk};
+}
+
+}  // namespace
+
+DosResult HostPlatform::GetFileAttributes(ByteView path) {
+  PathAnswerBasis basis;
+  DosResult answer = FileAttributes(path, basis);
+  NoteAttributesAnswer(answer, basis);
+  return answer;
 }
 
 namespace {

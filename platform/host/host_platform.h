@@ -65,6 +65,11 @@ struct HostPlatform : DosPlatform {
   void TailCheckedWithoutMark(uint16_t handle, uint32_t size) override;
   DosResult DeviceInformation(uint16_t handle) override;
   DosResult GetFileAttributes(ByteView path) override;
+  // kept_searches.cpp
+  bool RecallPathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
+                        ByteView& result) override;
+  void PathSearchMade(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
+                      ByteView result) override;
   uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) override;
   uint16_t FindNext(FindState& state) override;
   void FindClose(FindState& state) override;
