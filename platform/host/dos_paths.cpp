@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/host/directory_names.h"
+#include "platform/host/directory_watches.h"
 
 namespace {
 
@@ -343,22 +344,33 @@ void KeepQuickAnswer(std::string_view path, size_t hash, std::string_view base,
   slot = static_cast<uint32_t>(quickAnswers.answers.size());
 }
 
+// Counts the changes of the current directory made in this process.
+unsigned currentDirectoryChanges = 0;
+
 // The current directory as a base for AppendLexically: empty for the root,
-// "." when its name cannot be read. It is read once a round: batrun never
-// changes its current directory itself, and another process renaming it or
-// a directory above it is seen in the next round, as every change to a
-// directory is. (Code that changes it in this process starts a new round.)
+// "." when its name cannot be read. batrun never changes its current
+// directory itself, so only its name can change: by another process renaming
+// it or a directory above it, or removing it. The name is read once a round,
+// and not even then while the watch of its kept listing, taken when the name
+// was read, still holds: that watch ends at any such change.
 std::string_view CurrentDirectoryBase() {
   static std::string base;
   static unsigned readIn = 0;  // the round
-  if (readIn != DirectoryRound()) {
-    readIn = DirectoryRound();
-    char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof buffer) == nullptr)
-      base = kUnnamedCurrent;
-    else
-      base = std::string_view(buffer) == "/" ? std::string_view() : std::string_view(buffer);
+  static unsigned changesSeen = 0;
+  static uint64_t watch = 0;
+  if (readIn == DirectoryRound()) return base;
+  readIn = DirectoryRound();
+  if (watch != 0 && changesSeen == currentDirectoryChanges && WatchHolds(watch, readIn))
+    return base;
+  changesSeen = currentDirectoryChanges;
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) {
+    base = kUnnamedCurrent;
+    watch = 0;
+    return base;
   }
+  base = std::string_view(buffer) == "/" ? std::string_view() : std::string_view(buffer);
+  watch = ListingWatch(KeptListing(buffer));
   return base;
 }
 
@@ -485,6 +497,11 @@ bool HostPathAsWritten(ByteView dosPath, std::string& path) {
 
 std::string_view CurrentDirectoryName() {
   return CurrentDirectoryBase();
+}
+
+void NoteCurrentDirectoryChanged() {
+  ++currentDirectoryChanges;
+  StartDirectoryRound();
 }
 
 std::string HostPath(ByteView dosPath) {

@@ -51,6 +51,9 @@ bool HostPathIfItMayExist(ByteView dosPath, std::string& path, bool& regular,
 // The current directory's name as relative paths are resolved against in
 // this round: empty for the root, "." when it cannot be read.
 std::string_view CurrentDirectoryName();
+// This process changed its current directory (batrun never does; a test
+// may): the name is read again.
+void NoteCurrentDirectoryChanged();
 // HostPath of a search pattern. A last name with wildcards is kept as
 // written: the search matches it without regard to case anyway, so only the
 // directories before it are resolved (no directory read for the name).

@@ -26,11 +26,11 @@ ByteView View(const std::string& text) {
                   static_cast<uint16_t>(text.size())};
 }
 
-// The host reads the current directory once a round: a change made here
-// starts a new one.
+// The host reads the current directory's name once a round at most: a
+// change made here says so.
 int ChangeDirectory(const std::string& path) {
   int result = chdir(path.c_str());
-  StartDirectoryRound();
+  NoteCurrentDirectoryChanged();
   return result;
 }
 
