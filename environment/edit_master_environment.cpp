@@ -123,6 +123,7 @@ bool SetMasterVariable(ByteView text) {
   if (e == copy.length) return true;
   ++e;
   UpperCaseName(copy.text, e);
+  Dos().MasterBlockEdited();
 
   // A name of 80 characters or more is matched in full, "=" included: its
   // first 80 characters alone could begin another variable's name.

@@ -174,6 +174,10 @@ struct DosPlatform {
   // variables outside the block (host ones that did not fit) drops it there
   // too. DOS keeps none.
   virtual void MasterVariableRemoved(ByteView) {}
+  // The master block is about to be edited: SetMasterVariable, the one place
+  // that edits it, says so first. A platform that keeps what it built from
+  // the block (a child's environment) knows then that it may be stale.
+  virtual void MasterBlockEdited() {}
 
   // --- Heap for variable texts; nullptr when exhausted.
   virtual void* AllocateHeapBlock(uint16_t size) = 0;

@@ -50,6 +50,7 @@ struct HostPlatform : DosPlatform {
   FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
   uint16_t ReleaseBlock(uint16_t segment) override;
   void MasterVariableRemoved(ByteView name) override;
+  void MasterBlockEdited() override { ++memory.masterEdits; }
   void* AllocateHeapBlock(uint16_t size) override;
   void ReleaseHeapBlock(void* block, uint16_t size) override;
 

@@ -171,12 +171,14 @@ std::vector<char*> ChildEnvironment(DosMemory& memory, uint16_t segment) {
   return pointers;
 }
 
-// The last child's environment, kept with a copy of what it was built from:
-// a script mostly runs programs without a Set in between, and comparing the
-// block costs far less than walking its entries again.
+// The last child's environment, kept with what it was built from: a script
+// mostly runs programs without a Set in between. The pointers lie in the
+// block, so they hold while its entries lie where they did: the same block,
+// of the same size, with no edit since (the core announces each).
 struct KeptEnvironment {
   const uint8_t* block = nullptr;
-  std::vector<uint8_t> bytes;
+  uint32_t size = 0;
+  uint64_t edits = 0;
   std::vector<std::string> overflow;
   std::vector<const char*> overflowTexts;  // where the overflow's texts lay
   std::vector<char*> pointers;
@@ -196,12 +198,13 @@ const std::vector<char*>& ChildEnvironmentOf(DosMemory& memory, uint16_t segment
   KeptEnvironment& kept = keptEnvironment;
   uint32_t size = 0;
   const uint8_t* block = EnvironmentBlockAt(memory, segment, size);
-  if (block != nullptr && kept.block == block && kept.bytes.size() == size &&
-      std::memcmp(kept.bytes.data(), block, size) == 0 && SameOverflow(kept, memory.overflow))
+  if (block != nullptr && kept.block == block && kept.size == size &&
+      kept.edits == memory.masterEdits && SameOverflow(kept, memory.overflow))
     return kept.pointers;
   kept.pointers = ChildEnvironment(memory, segment);
   kept.block = block;
-  kept.bytes.assign(block, block == nullptr ? block : block + size);
+  kept.size = size;
+  kept.edits = memory.masterEdits;
   kept.overflow = memory.overflow;
   kept.overflowTexts.clear();
   for (const std::string& entry : memory.overflow) kept.overflowTexts.push_back(entry.data());
