@@ -9,6 +9,10 @@ source "$(dirname "$0")/lib.sh"
 batrun=$(bench_batrun "${1:-}")
 work=$bench_work
 passes=1000
+# The counted rounds of each comparison. A launch costs the same on both
+# sides but for a few microseconds in some 600, less than what the machine
+# drifts between rounds: BENCH_ROUNDS=30 narrows the medians.
+rounds=${BENCH_ROUNDS:-10}
 cd "$work"
 
 mkdir -p bin1 bin2 bin3
@@ -48,9 +52,9 @@ for environment in $bench_environments; do
     printf 'done\n' | cmp - dash.out
     bench_keep "run_loop/$environment.$name" batrun.out
   done
-  bench_paired "Run /usr/bin/true, $environment environment" 10 \
+  bench_paired "Run /usr/bin/true, $environment environment" "$rounds" \
     batrun "$batrun run $work/direct.img" dash "/usr/bin/dash $work/direct.sh"
   bench_env+=("$path")
-  bench_paired "Run tru through PATH, $environment environment" 10 \
+  bench_paired "Run tru through PATH, $environment environment" "$rounds" \
     batrun "$batrun run $work/tru.img" dash "/usr/bin/dash $work/tru.sh"
 done
