@@ -1,7 +1,7 @@
 #include "platform/host/directory_watches.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -54,6 +54,10 @@ struct Watches {
   bool opened = false;
   int notices = -1;  // inotify
   int mounts = -1;   // /proc/self/mountinfo, which polls as changed after a mount or unmount
+  // Both of them, asked in one call that only looks at what is ready: the
+  // kernel marks a descriptor when its notice arrives, so no instruction's
+  // check calls into either file.
+  int ready = -1;
   unsigned drained = 0;
   uint64_t count = 0;
   uint64_t ends = 0;  // watches that stopped holding, or were stopped
@@ -63,17 +67,27 @@ struct Watches {
 
 Watches watches;
 
+bool Listen(int descriptor, uint32_t events) {
+  struct epoll_event event = {};
+  event.events = events;
+  event.data.fd = descriptor;
+  return epoll_ctl(watches.ready, EPOLL_CTL_ADD, descriptor, &event) == 0;
+}
+
 bool Open() {
   if (watches.opened) return watches.notices >= 0;
   watches.opened = true;
   watches.mounts = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  if (watches.mounts < 0) return false;
   watches.notices = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watches.notices < 0) {
-    close(watches.mounts);
-    watches.mounts = -1;
+  watches.ready = epoll_create1(EPOLL_CLOEXEC);
+  if (watches.mounts >= 0 && watches.notices >= 0 && watches.ready >= 0 &&
+      Listen(watches.notices, EPOLLIN) && Listen(watches.mounts, EPOLLPRI))
+    return true;
+  for (int* descriptor : {&watches.mounts, &watches.notices, &watches.ready}) {
+    if (*descriptor >= 0) close(*descriptor);
+    *descriptor = -1;
   }
-  return watches.notices >= 0;
+  return false;
 }
 
 // File systems whose every change is made by this kernel, which reports it.
@@ -229,16 +243,18 @@ void ReadNotices() {
 }
 
 void Drain(unsigned round) {
-  if (watches.drained == round) return;
+  if (watches.drained == round || watches.ready < 0) return;
   watches.drained = round;
-  struct pollfd ready[2] = {{watches.notices, POLLIN, 0}, {watches.mounts, POLLPRI, 0}};
-  int count = poll(ready, 2, 0);
+  struct epoll_event ready[2];
+  int count = epoll_wait(watches.ready, ready, 2, 0);
   if (count < 0) return EndAll();
-  if (count == 0) return;
-  if ((ready[1].revents & (POLLPRI | POLLERR | POLLNVAL)) != 0 ||
-      (ready[0].revents & (POLLERR | POLLNVAL)) != 0)
-    EndAll();
-  if ((ready[0].revents & POLLIN) != 0) ReadNotices();
+  bool notices = false;
+  for (int i = 0; i < count; ++i) {
+    bool mounts = ready[i].data.fd == watches.mounts;
+    if (mounts || (ready[i].events & (EPOLLERR | EPOLLHUP)) != 0) EndAll();
+    if (!mounts && (ready[i].events & EPOLLIN) != 0) notices = true;
+  }
+  if (notices) ReadNotices();
 }
 
 }  // namespace

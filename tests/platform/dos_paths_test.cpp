@@ -3,8 +3,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -218,6 +221,44 @@ TEST_F(DosPathsTest, WatchedListingsSeeChangesOnTheirPath) {
   }
   close(open);
   close(openToo);
+}
+
+// A mount over a watched directory changes what its path names with no
+// notice from the directory itself: the mount table's notice ends the watch,
+// and so does the unmount. It needs a mount namespace of its own (root);
+// without one it is skipped.
+TEST_F(DosPathsTest, WatchedListingsSeeMounts) {
+  directory.File("m/keep");
+  const std::string path = directory.work + "/m/new.com";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the directory's change
+  auto There = [&path]() {
+    StartDirectoryRound();
+    bool mayExist = false;
+    HostPath(View(path), &mayExist);
+    return mayExist;
+  };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string m = directory.work + "/m";
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      _exit(77);
+    for (int round = 0; round < 5; ++round)
+      if (There()) _exit(1);
+    if (mount("none", m.c_str(), "tmpfs", 0, nullptr) != 0) _exit(77);
+    close(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    if (!There()) _exit(2);
+    for (int round = 0; round < 5; ++round)
+      if (!There()) _exit(3);
+    if (umount(m.c_str()) != 0) _exit(77);
+    _exit(There() ? 4 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of its own";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A relative path is answered for the current directory of the moment: the
