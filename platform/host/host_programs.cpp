@@ -1,14 +1,18 @@
 // DOS program execution on the host: the command tail becomes argv, the
 // master environment block becomes the child's environment, the wait status
-// becomes the DOS exit-code word. Children start through vfork and execve,
-// which measures faster here than posix_spawn (whose child resets every
-// signal handler one by one). Execute relies on the vector
+// becomes the DOS exit-code word. Children start through clone, sharing
+// batrun's memory, and execve, which measures faster here than posix_spawn
+// (whose child resets every signal handler one by one, and whose parent
+// waits for the execve). Execute relies on the vector
 // exchange around it (LaunchProgram makes it): that has put back the
 // dispositions of batrun's start, but for Ctrl-C and Ctrl-\, whose handlers
 // do nothing while a child runs. So no handler of batrun's that acts can run
 // in the child before execve, and batrun ignores both keys while it waits.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,32 +237,102 @@ uint16_t DosErrorOfStart(int error) {
   }
 }
 
+// What the child does before its execve, worked out by batrun: the
+// dispositions that batrun's wait changed go back to those of its start, the
+// mask too once batrun has blocked anything (until then it is the start's).
 struct ChildStart {
   const char* path;
   char* const* argv;
   char* const* envp;
+  int resetSignals[3];
+  int resets;
+  const sigset_t* mask;  // or null
   volatile int error;
 };
 
-// In the child: the dispositions that batrun's wait changed go back to those
-// of its start, the mask too once batrun has blocked anything (until then
-// it is the start's), then the program replaces the child. The
-// child shares the parent's memory until then, so it only makes system calls
-// and reports a failed execve through `start.error`.
-__attribute__((noinline)) pid_t StartChild(ChildStart& start) {
-  pid_t pid = vfork();
-  if (pid == 0) {
-    for (int s : {SIGINT, SIGQUIT, SIGCHLD}) {
-      if ((signals.ignoredWhileWaiting & SignalBit(s)) != 0) continue;  // caught: reset by execve
-      struct sigaction waiting = WaitingAction(s);
-      if (!SameAction(waiting, signals.start[s])) sigaction(s, &signals.start[s], nullptr);
-    }
-    if (signals.maskChanged) sigprocmask(SIG_SETMASK, &signals.startMask, nullptr);
-    execve(start.path, start.argv, start.envp);
-    start.error = errno;
-    _exit(127);
+void PlanChildSignals(ChildStart& start) {
+  start.resets = 0;
+  for (int s : {SIGINT, SIGQUIT, SIGCHLD}) {
+    if ((signals.ignoredWhileWaiting & SignalBit(s)) != 0) continue;  // caught: reset by execve
+    if (!SameAction(WaitingAction(s), signals.start[s])) start.resetSignals[start.resets++] = s;
   }
-  return pid;
+  start.mask = signals.maskChanged ? &signals.startMask : nullptr;
+}
+
+// The program replaces the child; when it cannot, the error. The child
+// shares batrun's memory and thread storage, errno among them, and batrun
+// runs on meanwhile, so the call sets no errno where a raw system call can
+// be made.
+#if defined(__x86_64__)
+constexpr bool kExecveSparesErrno = true;
+__attribute__((no_sanitize("address", "undefined"))) long ExecuteChild(const ChildStart& start) {
+  long result;
+  asm volatile("syscall"
+               : "=a"(result)
+               : "a"(long{SYS_execve}), "D"(start.path), "S"(start.argv), "d"(start.envp)
+               : "rcx", "r11", "memory");
+  return result;
+}
+#elif defined(__aarch64__)
+constexpr bool kExecveSparesErrno = true;
+__attribute__((no_sanitize("address", "undefined"))) long ExecuteChild(const ChildStart& start) {
+  register long number asm("x8") = SYS_execve;
+  register long result asm("x0") = reinterpret_cast<long>(start.path);
+  register long argv asm("x1") = reinterpret_cast<long>(start.argv);
+  register long envp asm("x2") = reinterpret_cast<long>(start.envp);
+  asm volatile("svc 0" : "+r"(result) : "r"(number), "r"(argv), "r"(envp) : "memory");
+  return result;
+}
+#else
+constexpr bool kExecveSparesErrno = false;
+__attribute__((no_sanitize("address", "undefined"))) long ExecuteChild(const ChildStart& start) {
+  execve(start.path, start.argv, start.envp);
+  return -errno;
+}
+#endif
+
+// In the child: the plan's signal state, then the program replaces the
+// child. It shares batrun's memory until then, on a stack of its own, so it
+// calls nothing but system calls that cannot fail and execve, and reports a
+// failed execve through `start.error`.
+__attribute__((no_sanitize("address", "undefined"))) int ChildMain(void* argument) {
+  ChildStart& start = *static_cast<ChildStart*>(argument);
+  for (int i = 0; i < start.resets; ++i)
+    sigaction(start.resetSignals[i], &signals.start[start.resetSignals[i]], nullptr);
+  if (start.mask != nullptr) sigprocmask(SIG_SETMASK, start.mask, nullptr);
+  start.error = static_cast<int>(-ExecuteChild(start));
+  _exit(127);
+}
+
+// The child's stack, made at the first launch, with a page below it that
+// stops an overflow.
+constexpr size_t kChildStackBytes = 64 * 1024;
+constexpr size_t kGuardBytes = 4096;
+
+char* ChildStackTop() {
+  static char* top = nullptr;
+  if (top != nullptr) return top;
+  void* area = mmap(nullptr, kGuardBytes + kChildStackBytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  if (mprotect(area, kGuardBytes, PROT_NONE) != 0) {
+    munmap(area, kGuardBytes + kChildStackBytes);
+    return nullptr;
+  }
+  top = static_cast<char*>(area) + kGuardBytes + kChildStackBytes;
+  return top;
+}
+
+// The child shares batrun's memory until execve, as vfork's does, but batrun
+// does not wait for the execve: it goes straight to the wait for the child's
+// end. That spares a wake-up of batrun and two switches between the two
+// processes a launch (a launch on one processor measured 4% faster). batrun
+// touches nothing the child reads until the wait ends.
+pid_t StartChild(ChildStart& start) {
+  char* stack = ChildStackTop();
+  if (stack == nullptr) return -1;
+  int flags = CLONE_VM | SIGCHLD | (kExecveSparesErrno ? 0 : CLONE_VFORK);
+  return clone(ChildMain, stack, flags, &start);
 }
 
 uint16_t ExitCodeWord(int status) {
@@ -344,7 +418,8 @@ uint16_t HostPlatform::Execute(ByteView program, const uint8_t* commandTail,
     bool known = ReadSignalClasses(ignored, caught);
     RecordStartDispositions(known, ignored, caught);
   }
-  ChildStart start{path.c_str(), argv.data(), envp.data(), 0};
+  ChildStart start{path.c_str(), argv.data(), envp.data(), {}, 0, nullptr, 0};
+  PlanChildSignals(start);
   pid_t pid = StartChild(start);
   uint16_t error = kDosOk;
   int status = 0;
