@@ -21,6 +21,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 #include "platform/host/directory_names.h"
 #include "platform/host/dos_paths.h"
@@ -323,16 +326,33 @@ char* ChildStackTop() {
   return top;
 }
 
+// Whether batrun runs under valgrind, which can follow a child that shares
+// memory only when its parent waits for the execve, as vfork's does. Known
+// when batrun is built with valgrind's header.
+bool UnderValgrind() {
+#if __has_include(<valgrind/valgrind.h>)
+  return RUNNING_ON_VALGRIND != 0;
+#else
+  return false;
+#endif
+}
+
 // The child shares batrun's memory until execve, as vfork's does, but batrun
 // does not wait for the execve: it goes straight to the wait for the child's
 // end. That spares a wake-up of batrun and two switches between the two
-// processes a launch (a launch on one processor measured 4% faster). batrun
-// touches nothing the child reads until the wait ends.
+// processes a launch. batrun touches nothing the child reads until the wait
+// ends. Where such a child is refused (qemu's user mode answers EINVAL) or
+// cannot be followed, batrun waits for the execve, from then on.
 pid_t StartChild(ChildStart& start) {
+  static bool waitForExecve = !kExecveSparesErrno || UnderValgrind();
   char* stack = ChildStackTop();
   if (stack == nullptr) return -1;
-  int flags = CLONE_VM | SIGCHLD | (kExecveSparesErrno ? 0 : CLONE_VFORK);
-  return clone(ChildMain, stack, flags, &start);
+  if (!waitForExecve) {
+    pid_t pid = clone(ChildMain, stack, CLONE_VM | SIGCHLD, &start);
+    if (pid >= 0 || errno == EAGAIN || errno == ENOMEM) return pid;
+    waitForExecve = true;
+  }
+  return clone(ChildMain, stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
 }
 
 uint16_t ExitCodeWord(int status) {

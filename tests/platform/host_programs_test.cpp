@@ -1,8 +1,17 @@
 // Program execution on the host, called directly: the exit-code word, the
 // DOS error codes of failed starts, and the signal exchange around a child.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/host/host_platform.h"
@@ -128,6 +137,43 @@ TEST(HostExecute, ChildrenGetTheStartDispositionsAndBatrunKeepsItsOwn) {
   sigaction(SIGTERM, &previousTerm, nullptr);
   sigaction(SIGPIPE, &previousPipe, nullptr);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+}
+
+// From now on, a clone that shares memory without vfork's wait fails with
+// EINVAL, as qemu's user mode makes it fail.
+bool RefuseSharedChildrenWithoutTheWait() {
+  constexpr uint32_t kFlagsTested = CLONE_VM | CLONE_VFORK;
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, kFlagsTested),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, CLONE_VM, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+  };
+  sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+TEST(HostExecute, ProgramsStartWhereASharedChildWithoutTheWaitIsRefused) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!RefuseSharedChildrenWithoutTheWait()) _exit(77);
+    Host host;
+    bool started =
+        host.Execute("/bin/sh", "/C exit 3") == kDosOk && host.platform->ChildReturnCode() == 3 &&
+        host.Execute("/bin/sh", "/C exit 4") == kDosOk && host.platform->ChildReturnCode() == 4 &&
+        host.Execute("/no/such/program", "") == kDosFileNotFound;
+    _exit(started ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
