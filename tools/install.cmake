@@ -16,8 +16,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/tools/completions/batrun.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME batrun)
 install(FILES ${CMAKE_SOURCE_DIR}/tools/completions/_batrun
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/assembly.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(GLOB batrun_docs ${CMAKE_SOURCE_DIR}/docs/*.md)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${batrun_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_PACKAGE_NAME batrun)
