@@ -23,6 +23,7 @@ if(BATRUN_DOSBOX)
   message(STATUS "DOS tests: run under ${BATRUN_DOSBOX}")
 else()
   message(STATUS "DOS tests: left out (no dosbox)")
+  batrun_test_left_out(dos.scripts "needs dosbox")
 endif()
 
 # The harness itself: a script that hangs fails and ends its boot, the ones
