@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds batrun and runs every test. What the tests need is installed first
-# when it is missing (Debian: apt-get, through sudo when not root).
+# when it is missing (Debian: apt-get, through sudo when not root): the build,
+# GoogleTest, the terminal and shell tools, the DOS toolchain (clang-14,
+# lld-14, llvm-14) and the DOS runners (DOSBox; QEMU with mtools for the
+# FreeDOS disk). A test left out for want of a tool is named at the end.
 #
 #   ./test.sh [CMAKE_ARGS...]     e.g. ./test.sh -DBATRUN_WERROR=ON
 #
@@ -9,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev tmux faketime zsh dash bash
-          coreutils binutils)
+          coreutils binutils clang-14 lld-14 llvm-14 dosbox qemu-system-x86 mtools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -29,4 +32,11 @@ build=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja "$@"
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
+# Configure lists each test it left out and the tool it lacks.
+if [ -s "$build/skipped_tests.txt" ]; then
+  echo "test.sh: left out for want of a tool:"
+  sed 's/^/  /' "$build/skipped_tests.txt"
+fi
+exit "$status"

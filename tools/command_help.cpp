@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "tools/nearest_name.h"
+
 const char* const kUsage =
     "usage: batrun run [--trace] IMAGE|SOURCE.bsa [ARGS...] | asm SOURCE.bsa -o IMAGE |\n"
     "       disasm IMAGE |\n"
@@ -79,21 +81,6 @@ constexpr const char* kExitCodes =
     "  203      run-time error: out of memory\n"
     "  255      Ctrl-Break (Ctrl-C), or the keys ran out\n";
 
-size_t Distance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 }  // namespace
 
 std::string GeneralHelp() {
@@ -128,7 +115,7 @@ std::string NearestCommand(const std::string& word) {
   size_t bestDistance = 3;  // at most two edits
   for (const CommandText& known : kCommands) {
     std::string name = known.name;
-    size_t distance = Distance(word, name);
+    size_t distance = EditDistance(word, name);
     if (word.size() >= 2 && name.compare(0, word.size(), word) == 0) distance = 1;
     if (distance < bestDistance && distance < name.size()) {
       best = name;

@@ -18,6 +18,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/tools/completions/_batrun
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 file(GLOB batrun_docs ${CMAKE_SOURCE_DIR}/docs/*.md)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${batrun_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence in Debian's machine-readable copyright format.
+install(FILES ${CMAKE_SOURCE_DIR}/tools/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_PACKAGE_NAME batrun)

@@ -23,6 +23,7 @@ if(BATRUN_DOSBOX)
   message(STATUS "DOS tests: run under ${BATRUN_DOSBOX}")
 else()
   message(STATUS "DOS tests: left out (no dosbox)")
+  batrun_test_left_out(dos.scripts "needs dosbox")
 endif()
 
 # The same script tests under FreeDOS (kernel and FreeCOM on a boot floppy,

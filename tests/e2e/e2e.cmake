@@ -2,9 +2,22 @@
 # where it needs a terminal) and is one CTest entry. They get the path of the
 # batrun binary as their first argument, and run in strict mode from the first
 # line, so a library that fails to load fails the test.
+# A test that needs a tool the machine lacks (tmux for the terminal, faketime
+# for the clock) is left out and named as such.
 file(GLOB BATRUN_E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
+find_program(BATRUN_TMUX tmux)
+find_program(BATRUN_FAKETIME faketime)
 foreach(script ${BATRUN_E2E_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
+  file(READ ${script} text)
+  if(NOT BATRUN_TMUX AND text MATCHES "lib/tmux.bash")
+    batrun_test_left_out(e2e.${name} "needs tmux")
+    continue()
+  endif()
+  if(NOT BATRUN_FAKETIME AND text MATCHES "faketime ")
+    batrun_test_left_out(e2e.${name} "needs faketime")
+    continue()
+  endif()
   add_test(NAME e2e.${name} COMMAND bash -euo pipefail ${script} $<TARGET_FILE:batrun>)
   set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 120 LABELS e2e RESOURCE_LOCK tmux)
 endforeach()
