@@ -1,6 +1,7 @@
 #include "commands/path_search.h"
 
 #include "platform/dos_platform.h"
+#include "platform/platform_hints.h"
 
 namespace {
 
@@ -67,11 +68,14 @@ bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttr
                 CountedString<kFoundPathCapacity>& result) {
   result.Clear();
   ByteView kept;
-  if (Dos().RecallPathSearch(fileName, directoryList, requiredAttributes, kept)) {
+  PlatformHints* hints = Hints();
+  if (hints != nullptr &&
+      hints->RecallPathSearch(fileName, directoryList, requiredAttributes, kept)) {
     result.Assign(kept);
     return kept.length != 0;
   }
   bool found = SearchEntries(fileName, directoryList, requiredAttributes, result);
-  Dos().PathSearchMade(fileName, directoryList, requiredAttributes, result.View());
+  if (hints != nullptr)
+    hints->PathSearchMade(fileName, directoryList, requiredAttributes, result.View());
   return found;
 }

@@ -25,8 +25,10 @@ const CommandText kCommands[] = {
     {"run", "run [--trace] IMAGE|SOURCE.bsa [ARGS...]",
      "run a script (image bytes or assembly source)",
      "Runs a script. A file whose name ends in .bsa (in any case) is assembly\n"
-     "source, assembled in memory; any other file is an image (the option byte,\n"
-     "then the instructions). Each ARG is one parameter, %1 to %9 (cut to 127\n"
+     "source, assembled in memory; a DOS executable that holds a script (what\n"
+     "import reads) runs that script, and one without a script is refused (exit\n"
+     "code 1); any other file is an image (the option byte, then the\n"
+     "instructions). Each ARG is one parameter, %1 to %9 (cut to 127\n"
      "characters; arguments after the ninth are dropped); %0 is the file's path.\n"
      "The exit code is the script's.\n"
      "  --trace    write each instruction as it runs to standard error, with its\n"
@@ -41,7 +43,8 @@ const CommandText kCommands[] = {
     {"pack", "pack [--line-end lf] [--menu arrows] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM",
      "make a standalone program of a script",
      "Writes PROGRAM, a copy of batrun that runs the script: every argument of\n"
-     "PROGRAM goes to the script; it has no options of its own.\n"
+     "PROGRAM goes to the script; it has no options of its own. The script may\n"
+     "come from an image, source or a DOS executable, as run takes them.\n"
      "  --line-end lf    line ends to files and pipes are LF alone unless\n"
      "                   BATRUN_LINE_END says otherwise (default: crlf)\n"
      "  --menu arrows    the Menu marks an item with a bar that the cursor keys\n"

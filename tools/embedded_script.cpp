@@ -207,11 +207,15 @@ std::vector<uint8_t> PackProgram(const std::vector<uint8_t>& runtime,
   return program;
 }
 
+bool IsDosExecutable(const std::vector<uint8_t>& file) {
+  return file.size() >= 0x1C && file[0] == 'M' && file[1] == 'Z';
+}
+
 bool ImportLegacyScript(const std::vector<uint8_t>& executable, std::vector<uint8_t>& image,
                         std::string& error) {
   constexpr uint16_t kStackParagraphs = 0x77;
   constexpr uint32_t kScriptOffset = 0x410;
-  if (executable.size() < 0x1C || executable[0] != 'M' || executable[1] != 'Z') {
+  if (!IsDosExecutable(executable)) {
     error = "not a DOS MZ executable";
     return false;
   }

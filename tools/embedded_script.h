@@ -51,6 +51,10 @@ std::vector<uint8_t> PackProgram(const std::vector<uint8_t>& runtime,
 // The runtime's bytes without any appended image.
 std::vector<uint8_t> StripEmbeddedScript(const std::vector<uint8_t>& program);
 
+// Whether a file is a DOS executable: the MZ signature and room for its
+// header. Such a file is no image (as an image, it would jump at once).
+bool IsDosExecutable(const std::vector<uint8_t>& file);
+
 // The script of a DOS MZ executable: from data-segment offset 0x410 to the
 // end of the file, the data segment at header size + (SS - 0x77) * 16.
 bool ImportLegacyScript(const std::vector<uint8_t>& executable, std::vector<uint8_t>& image,

@@ -65,7 +65,26 @@ bool IsSource(const std::string& path) {
   return extension == "bsa";
 }
 
-// The image of an image file or of .bsa source; messages on standard error.
+// The script a DOS executable carries, as `import` takes it out: behind
+// pack's trailer, or at the data segment of the original layout.
+bool ScriptOfDosExecutable(const std::string& path, const std::vector<uint8_t>& file,
+                           std::vector<uint8_t>& image) {
+  PackedOptions options;
+  std::string error;
+  switch (ParseEmbeddedScript(file, image, options)) {
+    case EmbeddedScript::Found: return true;
+    case EmbeddedScript::Damaged:
+      Fail(path, "the appended script is damaged (its trailer or its check does not hold)");
+      return false;
+    default: break;
+  }
+  if (ImportLegacyScript(file, image, error)) return true;
+  Fail(path, "is a DOS program with no script in it (" + error + ")");
+  return false;
+}
+
+// The image of an image file, of a DOS executable that holds a script, or of
+// .bsa source; messages on standard error.
 bool LoadScript(const std::string& path, std::vector<uint8_t>& image) {
   std::string error;
   if (IsSource(path)) {
@@ -79,10 +98,17 @@ bool LoadScript(const std::string& path, std::vector<uint8_t>& image) {
     for (const std::string& message : messages) std::fprintf(stderr, "%s\n", message.c_str());
     return ok;
   }
-  if (!ReadWholeFile(path, image, error, 65536)) {
+  std::vector<uint8_t> file;
+  if (!ReadWholeFile(path, file, error, 1 << 20)) {
     Fail(path, error);
     return false;
   }
+  if (IsDosExecutable(file)) return ScriptOfDosExecutable(path, file, image);
+  if (file.size() > 65536) {
+    Fail(path, "too large (" + std::to_string(file.size()) + " bytes, at most 65536)");
+    return false;
+  }
+  image = std::move(file);
   return true;
 }
 

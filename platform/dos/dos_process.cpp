@@ -113,6 +113,10 @@ uintptr_t DosMachine::StackFloor() {
   return reinterpret_cast<uintptr_t>(__stack_floor) + kActivationRoom;
 }
 
+const TargetRules& DosMachine::Rules() {
+  return kDosRules;
+}
+
 FarAddress DosMachine::ListOfLists() {
   DosRegisters r = Int21(0x5200);
   return FarAddress{r.es, r.bx};

@@ -51,6 +51,40 @@ HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
       settings.environmentFile != nullptr && *settings.environmentFile != '\0';
   BuildDosMemory(memory, environ, EnvironmentRoomSetting(settings.environmentRoom), programPath);
   InitialiseConsoleBackEnd();
+  hints = this;
+}
+
+ByteView HostPlatform::CommandTail() {
+  return {};
+}
+bool HostPlatform::ArgumentsAreSplit() {
+  return true;
+}
+uintptr_t HostPlatform::StackFloor() {
+  return stackFloor;
+}
+const TargetRules& HostPlatform::Rules() {
+  return kHostRules;
+}
+void HostPlatform::SetBreakHandler(void (*handler)()) {
+  breakHandler = handler;
+}
+FarAddress HostPlatform::ListOfLists() {
+  return memory.listOfLists;
+}
+uint16_t HostPlatform::OwnPspSegment() {
+  return memory.ownPsp;
+}
+uint16_t HostPlatform::ChildReturnCode() {
+  return lastReturnCode;
+}
+uint8_t HostPlatform::ScreenColumns() {
+  EnsureConsole();
+  return screen.columns;
+}
+uint8_t HostPlatform::ScreenRows() {
+  EnsureConsole();
+  return screen.rows;
 }
 
 bool HostPlatform::Argument(uint8_t n, ByteView& text) {

@@ -26,6 +26,26 @@ else()
   batrun_test_left_out(dos.scripts "needs dosbox")
 endif()
 
+# The same script tests under FreeDOS (kernel and FreeCOM on a boot floppy,
+# tests/dos/freedos/) in QEMU, with drive C: a disk image made with mtools.
+find_program(BATRUN_QEMU qemu-system-i386)
+find_program(BATRUN_MCOPY mcopy)
+find_program(BATRUN_MFORMAT mformat)
+if(BATRUN_QEMU AND BATRUN_MCOPY AND BATRUN_MFORMAT)
+  file(GLOB_RECURSE BATRUN_DOS_SCRIPTS CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/scripts/*.bsa ${CMAKE_SOURCE_DIR}/tests/dos/*.bsa)
+  add_test(NAME dos.scripts.freedos
+           COMMAND batrun_dos_driver $<TARGET_FILE:batrun> ${BATRUN_DOS_FIXTURE_DIR}
+                   --known ${CMAKE_SOURCE_DIR}/tests/dos/known_failures.txt
+                   --skip ${CMAKE_SOURCE_DIR}/tests/dos/freedos/not_on_freedos.txt
+                   --freedos ${CMAKE_SOURCE_DIR}/tests/dos/freedos/FREEDOS.IMG ${BATRUN_DOS_SCRIPTS})
+  set_tests_properties(dos.scripts.freedos PROPERTIES TIMEOUT 600 LABELS dos
+                       ENVIRONMENT "QEMU=${BATRUN_QEMU};MCOPY=${BATRUN_MCOPY};MFORMAT=${BATRUN_MFORMAT}")
+  message(STATUS "DOS tests: run under FreeDOS in ${BATRUN_QEMU}")
+else()
+  message(STATUS "DOS tests under FreeDOS: left out (no qemu-system-i386 or mtools)")
+endif()
+
 # The harness itself: a script that hangs fails and ends its boot, the ones
 # after it run in a new boot, and a wrong expectation fails the entry.
 if(BATRUN_DOSBOX)

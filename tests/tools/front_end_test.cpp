@@ -424,6 +424,33 @@ TEST_F(FrontEnd, ImportReadsTheScriptOutOfADosExecutable) {
   EXPECT_EQ(r.out.substr(0, 10), "Hello d!\r\n");
 }
 
+// run and pack take a DOS executable as import and then run would: the
+// script inside it runs, %0 the executable's path. One without a script is
+// refused in one line that says so.
+TEST_F(FrontEnd, RunAndPackTakeTheScriptOfADosExecutable) {
+  Write("OLD.EXE", LegacyExecutable(LegacyScript()));
+  ImageBytes zero;
+  zero.Echo("%0");
+  Write("ZERO.EXE", LegacyExecutable(zero.End().bytes));
+  ProgramResult r = Batrun({"run", "OLD.EXE", "a", "b", "c", "d"});
+  EXPECT_EQ(r.out.substr(0, 10), "Hello d!\r\n") << r.err;
+  EXPECT_EQ(Batrun({"run", "ZERO.EXE"}).out, fs::canonical(Path("ZERO.EXE")).string() + "\r\n");
+  ASSERT_EQ(Batrun({"pack", "OLD.EXE", "-o", "old"}).exitCode, 0);
+  EXPECT_EQ(Program("old", {"a", "b", "c", "d"}).out.substr(0, 10), "Hello d!\r\n");
+
+  std::vector<uint8_t> legacy = LegacyExecutable(LegacyScript());
+  Write("NOSCRIPT.EXE", std::vector<uint8_t>(legacy.begin(), legacy.begin() + 0x3C90 + 0x410));
+  for (const char* command : {"run", "pack"}) {
+    r = command == std::string("run") ? Batrun({"run", "NOSCRIPT.EXE", "x"})
+                                      : Batrun({"pack", "NOSCRIPT.EXE", "-o", "out"});
+    EXPECT_EQ(r.exitCode, 1) << command;
+    EXPECT_EQ(r.out, "") << command;
+    EXPECT_TRUE(OneLineNaming(r, "NOSCRIPT.EXE")) << r.err;
+    EXPECT_NE(r.err.find("is a DOS program with no script in it"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(Path("out")));
+}
+
 // pack --target dos writes an MZ executable that import reads back; a
 // batrun built without the DOS toolchain says so in one line instead.
 TEST_F(FrontEnd, PackForDosRoundTripsThroughImport) {
