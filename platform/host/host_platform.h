@@ -1,6 +1,7 @@
 // The platform on a POSIX host: DOS memory simulated, DOS handles on file
-// descriptors, DOS paths on host paths, programs started by clone and execve
-// (host_programs.cpp), the console on a terminal (or a model of one).
+// descriptors, DOS paths on host paths, programs as child processes
+// (host_programs.cpp, child_start.h), the console on a terminal (or a model
+// of one).
 #pragma once
 
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include "platform/dos_platform.h"
 #include "platform/host/dos_paths.h"
 #include "platform/host/host_settings.h"
+#include "platform/host/signal_plan.h"
 #include "platform/platform_hints.h"
 #include "platform/screen_buffer.h"
 
@@ -191,27 +193,9 @@ struct HostPlatform : DosPlatform, PlatformHints {
   int standardOutputFlags = -1;
 };
 
-// Records a signal's disposition as batrun found it before installing its
-// own, for the children's start (host_programs.cpp).
-void NoteStartAction(int signal, const struct sigaction& found);
-
-// Blocks the signals of `block` (none when null), recording on the first call
-// the mask that children start with (host_programs.cpp).
-bool BlockSignalsKeepingStartMask(const sigset_t* block);
-
 // Set by the signal handlers: a Ctrl-C (SIGINT) that arrived outside a key
 // read, acted on at the next instruction boundary or wait.
 extern volatile int HostBreakPending;
-
-// Set between the two vector exchanges around a child: batrun's handlers of
-// Ctrl-C and Ctrl-\ then do nothing, as batrun ignores both while it waits.
-// (A child shares batrun's memory until its execve, which resets caught
-// signals to their defaults.)
-extern volatile sig_atomic_t HostWaitingForChild;
-
-// batrun's handler of `signal` does nothing while a child runs: the exchange
-// leaves it in place (host_programs.cpp).
-void NoteIgnoredWhileWaiting(int signal);
 
 // Installs the handler of Ctrl-\ (SIGQUIT), once: the first launch needs it,
 // and so do the terminal's settings (console_back_end.cpp).
