@@ -2,6 +2,7 @@
 // its jump and its window; the picture is tests/scripts/console/menu_picture.bsa.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct ChoiceCase {
   std::string chosen;  // what the script says afterwards; "" when it breaks off
   int exitCode;
 };
+
+// A case shows as its name in test listings, not as a dump of its bytes.
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MenuChoice : public testing::TestWithParam<ChoiceCase> {};
 
