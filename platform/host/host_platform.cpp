@@ -50,6 +50,10 @@ HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
   memory.keepMasterAtStart =
       settings.environmentFile != nullptr && *settings.environmentFile != '\0';
   BuildDosMemory(memory, environ, EnvironmentRoomSetting(settings.environmentRoom), programPath);
+  if (memory.keepMasterAtStart) {
+    const char* path = std::getenv("PATH");
+    memory.hostPathAtStart = path != nullptr ? path : "";
+  }
   InitialiseConsoleBackEnd();
   hints = this;
 }

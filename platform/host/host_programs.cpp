@@ -18,6 +18,7 @@
 #include "platform/host/dos_paths.h"
 #include "platform/host/environment_export.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/path_lists.h"
 #include "platform/host/signal_plan.h"
 
 namespace {
@@ -55,9 +56,23 @@ struct KeptEnvironment {
   std::vector<std::string> overflow;
   std::vector<const char*> overflowTexts;  // where the overflow's texts lay
   std::vector<char*> pointers;
+  std::string hostPath;  // "PATH=" and the block's PATH in host form, when that differs
 };
 
 KeptEnvironment keptEnvironment;
+
+// A child gets PATH in host form: the block's own entry (what the script
+// reads back) may hold DOS directories and ";".
+void GiveHostFormPath(std::vector<char*>& pointers, std::string& hostPath) {
+  for (char*& entry : pointers) {
+    if (entry == nullptr || std::strncmp(entry, "PATH=", 5) != 0) continue;
+    std::string hostForm = HostFormPath(entry + 5);
+    if (hostForm == entry + 5) return;
+    hostPath = "PATH=" + hostForm;
+    entry = hostPath.data();
+    return;
+  }
+}
 
 bool SameOverflow(const KeptEnvironment& kept, const std::vector<std::string>& overflow) {
   if (kept.overflow.size() != overflow.size()) return false;
@@ -75,6 +90,7 @@ const std::vector<char*>& ChildEnvironmentOf(DosMemory& memory, uint16_t segment
       kept.edits == memory.masterEdits && SameOverflow(kept, memory.overflow))
     return kept.pointers;
   kept.pointers = ChildEnvironment(memory, segment);
+  GiveHostFormPath(kept.pointers, kept.hostPath);
   kept.block = block;
   kept.size = size;
   kept.edits = memory.masterEdits;
