@@ -36,7 +36,7 @@ void ShowClock() {
   TextAttribute = attribute;
 }
 
-uint8_t ReadKeyWithClock() {
+uint16_t ReadAnyKeyWithClock() {
   for (;;) {
     if (TheClock.enabled != 0) ShowClock();
     if (!KeyAvailable()) {
@@ -47,7 +47,14 @@ uint8_t ReadKeyWithClock() {
     }
     uint8_t c = ReadRawKey();
     if (c != 0) return c;
-    ReadRawKey();  // the scan code of a key without a character
+    return static_cast<uint16_t>(kScanKey | ReadRawKey());
+  }
+}
+
+uint8_t ReadKeyWithClock() {
+  for (;;) {
+    uint16_t key = ReadAnyKeyWithClock();
+    if (key < kScanKey) return static_cast<uint8_t>(key);
   }
 }
 

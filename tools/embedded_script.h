@@ -15,6 +15,7 @@
 // What a packed program keeps beside its script: the defaults of its run.
 struct PackedOptions {
   bool lineFeedLineEnds = false;  // line ends to files and pipes are LF alone
+  bool menuArrowKeys = false;     // the Menu's highlight bar and cursor keys
 };
 
 // CRC-32 (the polynomial of zip and PNG) of `size` bytes.

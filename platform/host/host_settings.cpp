@@ -1,6 +1,15 @@
 #include "platform/host/host_settings.h"
 
+#include <strings.h>
+
 #include <cstring>
+
+bool MenuArrowSetting(const char* setting, bool packed) {
+  if (setting == nullptr) return packed;
+  if (strcasecmp(setting, "arrows") == 0) return true;
+  if (strcasecmp(setting, "digits") == 0) return false;
+  return packed;
+}
 
 HostSettings ReadHostSettings(const char* const* environment) {
   struct Setting {
@@ -15,6 +24,7 @@ HostSettings ReadHostSettings(const char* const* environment) {
       {"CONSOLE=", &HostSettings::console},
       {"SCREEN=", &HostSettings::screenFile},
       {"KEYS=", &HostSettings::keyFile},
+      {"MENU=", &HostSettings::menu},
   };
   HostSettings settings;
   for (; environment != nullptr && *environment != nullptr; ++environment) {
