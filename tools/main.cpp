@@ -13,8 +13,8 @@
 
 #include "console/menu.h"
 #include "platform/host/host_platform.h"
+#include "program/startup.h"
 #include "runtime/script_image.h"
-#include "runtime/startup.h"
 #include "tools/assembler.h"
 #include "tools/command_help.h"
 #include "tools/disassembler.h"
