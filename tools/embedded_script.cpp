@@ -88,8 +88,9 @@ uint32_t Crc32(const uint8_t* bytes, size_t size) {
 
 namespace {
 
-// The option word's bits (2 is the output character set's).
+// The option word's bits.
 constexpr uint32_t kLineFeedLineEnds = 1;
+constexpr uint32_t kUtf8Text = 2;
 constexpr uint32_t kMenuArrowKeys = 4;
 
 // The CRC-32 of the image followed by the option word's four bytes.
@@ -105,7 +106,7 @@ std::vector<uint8_t> Trailer(const std::vector<uint8_t>& image, const PackedOpti
   std::vector<uint8_t> trailer;
   uint32_t length = static_cast<uint32_t>(image.size());
   uint32_t word = (options.lineFeedLineEnds ? kLineFeedLineEnds : 0) |
-                  (options.menuArrowKeys ? kMenuArrowKeys : 0);
+                  (options.utf8Text ? kUtf8Text : 0) | (options.menuArrowKeys ? kMenuArrowKeys : 0);
   uint8_t optionBytes[4];
   for (int i = 0; i < 4; ++i) optionBytes[i] = static_cast<uint8_t>(word >> (8 * i));
   uint32_t crc = ScriptCheck(image, optionBytes);
@@ -130,6 +131,7 @@ EmbeddedScript ParseEmbeddedScript(const FileReader& read, uint64_t size,
       return EmbeddedScript::Damaged;
     }
     options.lineFeedLineEnds = (Little32(trailer + 8) & kLineFeedLineEnds) != 0;
+    options.utf8Text = (Little32(trailer + 8) & kUtf8Text) != 0;
     options.menuArrowKeys = (Little32(trailer + 8) & kMenuArrowKeys) != 0;
     return EmbeddedScript::Found;
   }

@@ -128,6 +128,37 @@ TEST_F(FrontEnd, PackedLineEndDefault) {
   EXPECT_EQ(Batrun({"pack", "hi.img", "-o", "x", "--line-end"}).exitCode, 2);
 }
 
+// pack --charset utf-8 stores that default beside the line end's;
+// BATRUN_CHARSET still decides when it is set. A DOS program has no such
+// setting.
+TEST_F(FrontEnd, PackedCharsetDefault) {
+  Write("ae.img", ImageBytes().Echo("\x91").End().bytes);
+  ASSERT_EQ(Batrun({"pack", "--charset", "utf-8", "ae.img", "-o", "utf8"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "ae.img", "-o", "both", "--charset=utf-8", "--line-end=lf"}).exitCode,
+            0);
+  ASSERT_EQ(Batrun({"pack", "ae.img", "-o", "plain", "--charset=cp"}).exitCode, 0);
+  const struct {
+    const char* program;
+    const char* setting;  // BATRUN_CHARSET, or nullptr
+    const char* out;
+  } cases[] = {
+      {"utf8", nullptr, "\xC3\xA6\r\n"}, {"utf8", "cp", "\x91\r\n"},
+      {"both", nullptr, "\xC3\xA6\n"},   {"plain", "UTF-8", "\xC3\xA6\r\n"},
+      {"plain", nullptr, "\x91\r\n"},    {"plain", "junk", "\x91\r\n"},
+  };
+  std::vector<std::string> base = env;
+  for (const auto& c : cases) {
+    env = base;
+    if (c.setting != nullptr) env.push_back(std::string("BATRUN_CHARSET=") + c.setting);
+    EXPECT_EQ(Program(c.program, {}).out, c.out)
+        << c.program << " " << (c.setting ? c.setting : "");
+  }
+  env = base;
+  EXPECT_EQ(Batrun({"pack", "ae.img", "-o", "x", "--charset=latin1"}).exitCode, 2);
+  EXPECT_EQ(Batrun({"pack", "ae.img", "-o", "x", "--charset=utf-8", "--target", "dos"}).exitCode,
+            2);
+}
+
 // pack --menu arrows stores the Menu's bar as the program's default;
 // BATRUN_MENU decides when it is set. Keys Down and Enter take the second
 // item with the bar; without it they are dropped, and the keys run out.
@@ -327,7 +358,8 @@ TEST_F(FrontEnd, HelpAndVersion) {
       {{"help"}, "Exit codes:\n  0 "},
       {{"help"}, "  255 "},
       {{"help", "pack"},
-       "usage: batrun pack [--line-end lf] [--menu arrows] [--target dos] IMAGE|SOURCE.bsa -o "
+       "usage: batrun pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos] "
+       "IMAGE|SOURCE.bsa -o "
        "PROGRAM\n"},
       {{"asm", "--help"}, "usage: batrun asm SOURCE.bsa -o IMAGE\n"},
   };
