@@ -3,13 +3,16 @@
 #include "console/console_services.h"
 #include "platform/dos_platform.h"
 #include "runtime/handlers.h"
+#include "runtime/layer_services.h"
 #include "runtime/number_text.h"
 #include "runtime/operand_readers.h"
 
 ClockState TheClock{0, 1, 1, 7, 0};
+void (*BeforeInstruction)() = nullptr;
 
 void ResetClock() {
   TheClock = ClockState{0, 1, 1, 7, 0};
+  BeforeInstruction = nullptr;
 }
 
 void ShowClock() {
@@ -57,6 +60,7 @@ uint8_t ReadKeyWithClock() {
 
 void Clock(Activation& a) {
   TheClock.enabled = ReadScriptByte(a);
+  BeforeInstruction = TheClock.enabled != 0 ? ShowClock : nullptr;
   if (TheClock.enabled == 0) return;
   TheClock.column = ReadScriptByte(a);
   TheClock.row = ReadScriptByte(a);

@@ -8,7 +8,8 @@
 const char* const kUsage =
     "usage: batrun run [--trace] IMAGE|SOURCE.bsa [ARGS...] | asm SOURCE.bsa -o IMAGE |\n"
     "       disasm IMAGE |\n"
-    "       pack [--line-end lf] [--menu arrows] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM |\n"
+    "       pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos]\n"
+    "            IMAGE|SOURCE.bsa -o PROGRAM |\n"
     "       import LEGACY.EXE -o IMAGE |\n"
     "       shell-init bash|zsh | help [COMMAND] | --help | --version\n";
 
@@ -40,13 +41,17 @@ const CommandText kCommands[] = {
      "and the exit code is 1.\n"},
     {"disasm", "disasm IMAGE", "print an image as source",
      "Prints IMAGE as assembly source that assembles to the same bytes.\n"},
-    {"pack", "pack [--line-end lf] [--menu arrows] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM",
+    {"pack",
+     "pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos] IMAGE|SOURCE.bsa -o "
+     "PROGRAM",
      "make a standalone program of a script",
      "Writes PROGRAM, a copy of batrun that runs the script: every argument of\n"
      "PROGRAM goes to the script; it has no options of its own. The script may\n"
      "come from an image, source or a DOS executable, as run takes them.\n"
      "  --line-end lf    line ends to files and pipes are LF alone unless\n"
      "                   BATRUN_LINE_END says otherwise (default: crlf)\n"
+     "  --charset utf-8  text to and from files and pipes is UTF-8 unless\n"
+     "                   BATRUN_CHARSET says otherwise (default: cp)\n"
      "  --menu arrows    the Menu marks an item with a bar that the cursor keys\n"
      "                   move and Enter takes, unless BATRUN_MENU says otherwise\n"
      "                   (default: digits)\n"
@@ -75,6 +80,7 @@ constexpr const char* kSettings =
     "  BATRUN_ENV_FILE=FILE             where the shell hook collects variables\n"
     "  BATRUN_DRIVE_X=DIR               the directory that drive X: names\n"
     "  BATRUN_LINE_END=lf|crlf          line ends to files and pipes (crlf)\n"
+    "  BATRUN_CHARSET=utf-8|cp          text to and from files and pipes (cp: code-page bytes)\n"
     "  BATRUN_TRACE=1                   trace each instruction on standard error\n"
     "  COLUMNS, LINES                   the screen size without a terminal\n";
 

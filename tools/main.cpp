@@ -13,8 +13,8 @@
 
 #include "console/menu.h"
 #include "platform/host/host_platform.h"
+#include "program/startup.h"
 #include "runtime/script_image.h"
-#include "runtime/startup.h"
 #include "tools/assembler.h"
 #include "tools/command_help.h"
 #include "tools/disassembler.h"
@@ -133,7 +133,8 @@ std::string DescribeInstruction(uint16_t offset) {
                            const std::vector<std::string>& arguments,
                            const std::string& programPath, const PackedOptions& options = {},
                            bool trace = false) {
-  static HostPlatform* host = new HostPlatform(arguments, programPath, options.lineFeedLineEnds);
+  static HostPlatform* host =
+      new HostPlatform(arguments, programPath, options.lineFeedLineEnds, options.utf8Text);
   if (trace) host->tracing = true;
   MenuArrowKeys = MenuArrowSetting(host->settings.menu, options.menuArrowKeys);
   host->describeInstruction = DescribeInstruction;
@@ -222,11 +223,14 @@ int Disasm(const std::vector<std::string>& args) {
 }
 
 int Pack(std::vector<std::string> args, const char* argv0) {
-  std::string input, output, lineEnd, target, menu;
-  bool lineEndGiven = false, targetGiven = false, menuGiven = false;
+  std::string input, output, lineEnd, target, charset, menu;
+  bool lineEndGiven = false, targetGiven = false, charsetGiven = false, menuGiven = false;
   if (!TakeOption(args, "--line-end", lineEnd, lineEndGiven) ||
       (lineEndGiven && lineEnd != "lf" && lineEnd != "crlf"))
     return UsageError("--line-end takes lf or crlf");
+  if (!TakeOption(args, "--charset", charset, charsetGiven) ||
+      (charsetGiven && charset != "utf-8" && charset != "cp"))
+    return UsageError("--charset takes utf-8 or cp");
   if (!TakeOption(args, "--target", target, targetGiven) ||
       (targetGiven && target != "dos" && target != "host"))
     return UsageError("--target takes dos or host");
@@ -237,10 +241,13 @@ int Pack(std::vector<std::string> args, const char* argv0) {
   // A DOS program writes CR LF as DOS does; the setting is the host's.
   if (dos && lineEnd == "lf")
     return UsageError("--line-end lf is for host programs, not --target dos");
+  if (dos && charset == "utf-8")
+    return UsageError("--charset utf-8 is for host programs, not --target dos");
   if (dos && menu == "arrows")
     return UsageError("--menu arrows is for host programs, not --target dos");
   PackedOptions options;
   options.lineFeedLineEnds = lineEnd == "lf";
+  options.utf8Text = charset == "utf-8";
   options.menuArrowKeys = menu == "arrows";
   if (!InputAndOutput(args, input, output))
     return UsageError("pack needs IMAGE -o PROGRAM [--target dos]");

@@ -21,6 +21,7 @@ HostSettings ReadHostSettings(const char* const* environment) {
       {"ENV_FILE=", &HostSettings::environmentFile},
       {"ENV_ROOM=", &HostSettings::environmentRoom},
       {"LINE_END=", &HostSettings::lineEnd},
+      {"CHARSET=", &HostSettings::charset},
       {"CONSOLE=", &HostSettings::console},
       {"SCREEN=", &HostSettings::screenFile},
       {"KEYS=", &HostSettings::keyFile},

@@ -8,6 +8,7 @@ struct HostSettings {
   const char* environmentFile = nullptr;  // BATRUN_ENV_FILE
   const char* environmentRoom = nullptr;  // BATRUN_ENV_ROOM
   const char* lineEnd = nullptr;          // BATRUN_LINE_END
+  const char* charset = nullptr;          // BATRUN_CHARSET
   const char* console = nullptr;          // BATRUN_CONSOLE
   const char* screenFile = nullptr;       // BATRUN_SCREEN
   const char* keyFile = nullptr;          // BATRUN_KEYS

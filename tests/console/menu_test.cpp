@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ struct ChoiceCase {
   std::string chosen;  // what the script says afterwards; "" when it breaks off
   int exitCode;
 };
+
+// A case shows as its name in test listings, not as a dump of its bytes.
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MenuChoice : public testing::TestWithParam<ChoiceCase> {};
 

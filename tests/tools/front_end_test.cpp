@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/emulator.h"
 #include "tests/support/image_bytes.h"
 #include "tests/support/run_program.h"
 
@@ -45,7 +46,7 @@ struct FrontEnd : ::testing::Test {
   }
   ProgramResult Program(const std::string& name, std::vector<std::string> args) const {
     args.insert(args.begin(), Path(name));
-    return RunProgram(args, env, dir);
+    return RunProgram(TargetProgram(args), env, dir);
   }
 };
 
@@ -125,6 +126,37 @@ TEST_F(FrontEnd, PackedLineEndDefault) {
     EXPECT_EQ(r.exitCode, 2) << bad;
   }
   EXPECT_EQ(Batrun({"pack", "hi.img", "-o", "x", "--line-end"}).exitCode, 2);
+}
+
+// pack --charset utf-8 stores that default beside the line end's;
+// BATRUN_CHARSET still decides when it is set. A DOS program has no such
+// setting.
+TEST_F(FrontEnd, PackedCharsetDefault) {
+  Write("ae.img", ImageBytes().Echo("\x91").End().bytes);
+  ASSERT_EQ(Batrun({"pack", "--charset", "utf-8", "ae.img", "-o", "utf8"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "ae.img", "-o", "both", "--charset=utf-8", "--line-end=lf"}).exitCode,
+            0);
+  ASSERT_EQ(Batrun({"pack", "ae.img", "-o", "plain", "--charset=cp"}).exitCode, 0);
+  const struct {
+    const char* program;
+    const char* setting;  // BATRUN_CHARSET, or nullptr
+    const char* out;
+  } cases[] = {
+      {"utf8", nullptr, "\xC3\xA6\r\n"}, {"utf8", "cp", "\x91\r\n"},
+      {"both", nullptr, "\xC3\xA6\n"},   {"plain", "UTF-8", "\xC3\xA6\r\n"},
+      {"plain", nullptr, "\x91\r\n"},    {"plain", "junk", "\x91\r\n"},
+  };
+  std::vector<std::string> base = env;
+  for (const auto& c : cases) {
+    env = base;
+    if (c.setting != nullptr) env.push_back(std::string("BATRUN_CHARSET=") + c.setting);
+    EXPECT_EQ(Program(c.program, {}).out, c.out)
+        << c.program << " " << (c.setting ? c.setting : "");
+  }
+  env = base;
+  EXPECT_EQ(Batrun({"pack", "ae.img", "-o", "x", "--charset=latin1"}).exitCode, 2);
+  EXPECT_EQ(Batrun({"pack", "ae.img", "-o", "x", "--charset=utf-8", "--target", "dos"}).exitCode,
+            2);
 }
 
 // pack --menu arrows stores the Menu's bar as the program's default;
@@ -267,6 +299,7 @@ TEST_F(FrontEnd, DamagedPackedProgramsSaySo) {
 // A packed program another user may run but not read (mode 0711) cannot
 // find its script: it says so instead of acting as the front end.
 TEST_F(FrontEnd, UnreadableProgramSaysSo) {
+  SKIP_UNDER_EMULATOR("qemu-user reads a program to run it");
   if (geteuid() != 0 || RunShell("command -v setpriv >/dev/null") != 0)
     GTEST_SKIP() << "needs root and setpriv to run as another user";
   Write("params.img", ParameterImage());
@@ -325,7 +358,8 @@ TEST_F(FrontEnd, HelpAndVersion) {
       {{"help"}, "Exit codes:\n  0 "},
       {{"help"}, "  255 "},
       {{"help", "pack"},
-       "usage: batrun pack [--line-end lf] [--menu arrows] [--target dos] IMAGE|SOURCE.bsa -o "
+       "usage: batrun pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos] "
+       "IMAGE|SOURCE.bsa -o "
        "PROGRAM\n"},
       {{"asm", "--help"}, "usage: batrun asm SOURCE.bsa -o IMAGE\n"},
   };
@@ -500,6 +534,7 @@ TEST_F(FrontEnd, ImportRefusesWhatIsNotTheLayout) {
 // An output that is an input, or the program itself, is refused in one
 // line and left as it was.
 TEST_F(FrontEnd, OutputOntoAnInputOrTheProgramIsRefused) {
+  SKIP_UNDER_EMULATOR("the copy of batrun would be its launcher");
   Write("same.bsa", {'E', 'n', 'd', '\n'});
   Write("x.exe", LegacyExecutable(LegacyScript()));
   fs::copy_file(BATRUN_BINARY, Path("mybatrun"));
@@ -552,6 +587,7 @@ TEST_F(FrontEnd, FifosAndDevices) {
 
 // Out of memory is one line and exit 1, and no output file.
 TEST_F(FrontEnd, OutOfMemoryIsOneLine) {
+  SKIP_UNDER_EMULATOR("qemu-user needs more address space than the limit leaves");
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #elif defined(__has_feature)
@@ -575,6 +611,7 @@ TEST_F(FrontEnd, OutOfMemoryIsOneLine) {
 // strip rewrites the ELF file from its sections: the appended image and its
 // trailer are not part of any, so a stripped packed program is plain batrun.
 TEST_F(FrontEnd, StripRemovesThePackedScript) {
+  SKIP_UNDER_EMULATOR("the host's strip reads only its own machine's programs");
   if (RunShell("command -v strip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strip";
   Write("params.img", ParameterImage());
   ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
