@@ -20,8 +20,7 @@ struct AnsiOutlet {
 
 class AnsiDriver {
  public:
-  void Write(DosPlatform& screen, const AnsiOutlet& outlet, const uint8_t* bytes,
-             uint16_t count);
+  void Write(DosPlatform& screen, const AnsiOutlet& outlet, const uint8_t* bytes, uint16_t count);
   uint8_t Attribute() const { return attribute_; }
 
  private:
@@ -40,6 +39,6 @@ class AnsiDriver {
   uint8_t attribute_ = 0x07;
   uint8_t savedColumn_ = 0, savedRow_ = 0;
   int parameters_[16] = {};
-  int count_ = 0;          // parameters seen
+  int count_ = 0;         // parameters seen
   bool private_ = false;  // "=" or "?" after the "[": a mode the screen ignores
 };
