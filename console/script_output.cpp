@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "platform/dos_platform.h"
+#include "platform/platform_hints.h"
 #include "runtime/hot_path.h"
 
 ScriptOutputStream ScriptOutput;
@@ -40,11 +41,12 @@ BATRUN_HOT void PrepareForAppending(uint16_t handle) {
     Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
     return;
   }
-  if (Dos().KnownTailWithoutMark(handle)) return;
+  PlatformHints* hints = Hints();
+  if (hints != nullptr && hints->KnownTailWithoutMark(handle)) return;
   uint32_t size = 0;
   if (Dos().SeekFile(handle, 0, kSeekEnd, &size).error != kDosOk) return;
   if (size == 0) {
-    Dos().TailCheckedWithoutMark(handle, 0);
+    if (hints != nullptr) hints->TailCheckedWithoutMark(handle, 0);
     return;
   }
   uint8_t tail[128];
@@ -68,7 +70,7 @@ BATRUN_HOT void PrepareForAppending(uint16_t handle) {
     Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
     return;
   }
-  Dos().TailCheckedWithoutMark(handle, size);
+  if (hints != nullptr) hints->TailCheckedWithoutMark(handle, size);
 }
 
 // Opens an existing file for reading and writing; never creates one.
@@ -217,4 +219,13 @@ void ResetScriptOutput() {
   ScriptOutput = ScriptOutputStream{};
   standardOutput = StandardOutputFacts{};
   OutputRedirected = false;
+}
+
+BATRUN_HOT void RestoreOutput() {
+  if (ScriptOutput.used != 0) FlushScriptOutput();
+  if (OutputRedirected) {
+    CloseScriptOutput();
+    AttachStandardOutputForAppending();
+    OutputRedirected = false;
+  }
 }

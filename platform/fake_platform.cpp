@@ -6,8 +6,8 @@
 
 #include "console/console_services.h"
 #include "platform/stack_floor.h"
+#include "program/startup.h"
 #include "runtime/script_image.h"
-#include "runtime/startup.h"
 
 int FakePlatform::RunImage(const std::vector<uint8_t>& image) {
   Prepare(image);
@@ -325,4 +325,41 @@ void FakePlatform::WaitForKeyOrMinute() {
 
 void FakePlatform::DelayMilliseconds(uint16_t milliseconds) {
   delayedMilliseconds += milliseconds;
+}
+
+uintptr_t FakePlatform::StackFloor() {
+  return stackFloor;
+}
+const TargetRules& FakePlatform::Rules() {
+  return rules;
+}
+void FakePlatform::SetBreakHandler(void (*handler)()) {
+  breakHandler = handler;
+}
+FarAddress FakePlatform::ListOfLists() {
+  return memory.listOfLists;
+}
+uint16_t FakePlatform::OwnPspSegment() {
+  return memory.ownPsp;
+}
+uint16_t FakePlatform::ChildReturnCode() {
+  return childReturnCode;
+}
+void FakePlatform::ExchangeVectors() {
+  ++vectorExchanges;
+}
+DosDate FakePlatform::GetDate() {
+  return date;
+}
+DosTime FakePlatform::GetTime() {
+  return time;
+}
+uint8_t FakePlatform::ScreenColumns() {
+  return screen.columns;
+}
+uint8_t FakePlatform::ScreenRows() {
+  return screen.rows;
+}
+bool FakePlatform::KeyAvailable() {
+  return !keys.empty();
 }

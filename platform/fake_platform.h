@@ -82,53 +82,9 @@ struct FakePlatform : DosPlatform {
   // survives disassembly and reassembly).
   static inline void (*imageObserver)(const std::vector<uint8_t>& image) = nullptr;
 
-  ByteView CommandTail() override;
-  [[noreturn]] void Exit(uint8_t code) override;
-  [[noreturn]] void RuntimeError(uint8_t code) override;
-  void InstructionBoundary() override;
-  uintptr_t StackFloor() override { return stackFloor; }
-  const TargetRules& Rules() override { return rules; }
-  void SetBreakHandler(void (*handler)()) override { breakHandler = handler; }
-  FarAddress ListOfLists() override { return memory.listOfLists; }
-  uint16_t OwnPspSegment() override { return memory.ownPsp; }
-  FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
-  uint16_t ReleaseBlock(uint16_t segment) override;
-  void* AllocateHeapBlock(uint16_t size) override;
-  void ReleaseHeapBlock(void* block, uint16_t size) override;
-  DosResult CreateFile(ByteView path) override;
-  DosResult OpenFile(ByteView path, OpenAccess access) override;
-  DosResult ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) override;
-  DosResult WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) override;
-  DosResult SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
-                     uint32_t* position) override;
-  DosResult CloseFile(uint16_t handle) override;
-  DosResult DeviceInformation(uint16_t handle) override;
-  DosResult GetFileAttributes(ByteView path) override;
-  uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) override;
-  uint16_t FindNext(FindState& state) override;
-  void FindClose(FindState& state) override;
-  bool FullPath(ByteView path, CountedString<255>& result) override;
-  uint16_t Execute(ByteView program, const uint8_t* commandTail,
-                   uint16_t environmentSegment) override;
-  uint16_t ChildReturnCode() override { return childReturnCode; }
-  FarAddress GetInterruptVector(uint8_t number) override;
-  void ExchangeVectors() override { ++vectorExchanges; }
-  void CallResidentInterpreter(const uint8_t* line) override;
-  DosDate GetDate() override { return date; }
-  DosTime GetTime() override { return time; }
-  uint8_t ScreenColumns() override { return screen.columns; }
-  uint8_t ScreenRows() override { return screen.rows; }
-  void SetCursorPosition(uint8_t column, uint8_t row) override;
-  void GetCursorPosition(uint8_t* column, uint8_t* row) override;
-  bool ReadAttributeAtCursor(uint8_t* attribute) override;
-  void WriteCells(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute,
-                  uint16_t count) override;
-  void ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t lines,
-                uint8_t attribute) override;
-  bool KeyAvailable() override { return !keys.empty(); }
-  uint16_t ReadKey() override;
-  void WaitForKeyOrMinute() override;
-  void DelayMilliseconds(uint16_t milliseconds) override;
+  // The services (fake_platform.cpp); the optional ones answer as on DOS.
+#define DOS_SERVICE(result, name, parameters) result name parameters override;
+#include "platform/dos_services.h"
 
   ~FakePlatform() override;
 

@@ -15,6 +15,7 @@
 #include "runtime/encoding.h"
 #include "runtime/number_text.h"
 #include "tools/instruction_names.h"
+#include "tools/nearest_name.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ struct Fixup {
 struct LabelDefinition {
   size_t offset;
   int line;
+  std::string name;  // as written first
 };
 
 class Assembler {
@@ -141,7 +143,9 @@ class Assembler {
   bool ByteOperand(size_t& at, const char* what);
   bool LetterOperand(size_t& at);
   bool WordOperand(size_t& at, const char* what);
-  bool TextOperand(size_t& at, const OperandLayout& layout, const char* role);
+  bool TextOperand(size_t& at, const OperandLayout& layout, const char* role, bool expanded = true);
+  void VanishingPercent(const Token& text);
+  void OperandWarnings(const ::Instruction& row, size_t first, size_t opcodeAt);
   bool LineEnds(size_t at);
 
   void Put(uint8_t b) { image_.push_back(b); }
@@ -375,7 +379,8 @@ bool Assembler::WordOperand(size_t& at, const char* what) {
   return true;
 }
 
-bool Assembler::TextOperand(size_t& at, const OperandLayout& layout, const char* role) {
+bool Assembler::TextOperand(size_t& at, const OperandLayout& layout, const char* role,
+                            bool expanded) {
   if (!Need(at, role)) return false;
   const Token& t = tokens_[at];
   if (t.kind != TokenKind::String)
@@ -387,10 +392,63 @@ bool Assembler::TextOperand(size_t& at, const OperandLayout& layout, const char*
   if (layout.capacity != 0 && length > layout.capacity)
     Warning(t.column, "the text has " + std::to_string(length) + " characters; the " + role +
                           " keeps only the first " + std::to_string(layout.capacity));
+  if (expanded) VanishingPercent(t);
   Put(static_cast<uint8_t>(length));
   image_.insert(image_.end(), t.bytes.begin(), t.bytes.end());
   ++at;
   return true;
+}
+
+// Every '%' of an expanded text starts a reference. One that starts no
+// reference the way expansion reads it (%D, %%X, %NAME%) is removed with
+// nothing in its place: an environment reference without a closing '%', or a
+// "%%" that ends the text.
+void Assembler::VanishingPercent(const Token& text) {
+  const std::vector<uint8_t>& b = text.bytes;
+  for (size_t i = 0; i < b.size();) {
+    if (b[i] != '%') {
+      ++i;
+    } else if (i + 1 < b.size() && b[i + 1] >= '0' && b[i + 1] <= '9') {
+      i += 2;
+    } else if (i + 1 < b.size() && b[i + 1] == '%') {
+      if (i + 2 >= b.size()) {
+        Warning(text.column,
+                "the \"%%\" that ends this text names no letter variable and "
+                "vanishes; a text cannot hold a literal '%'");
+        return;
+      }
+      i += 3;
+    } else {
+      auto closing = std::find(b.begin() + static_cast<std::ptrdiff_t>(i) + 1, b.end(), '%');
+      if (closing == b.end()) {
+        Warning(text.column,
+                "a '%' in this text starts no reference and has no closing '%', "
+                "so it vanishes; a text cannot hold a literal '%'");
+        return;
+      }
+      i = static_cast<size_t>(closing - b.begin()) + 1;
+    }
+  }
+}
+
+// Operands that assemble but cannot work as written: a colour that Color
+// cuts, a cursor place off the 80x25 screen.
+void Assembler::OperandWarnings(const ::Instruction& row, size_t first, size_t opcodeAt) {
+  uint8_t a = image_[opcodeAt + 1], b = image_[opcodeAt + 2];
+  if (row.code == kColor) {
+    if (a > 31)
+      Warning(tokens_[first].column,
+              "foreground " + std::to_string(a) + " is cut to " + std::to_string(a & 0x0F) +
+                  ", blinking; a foreground is 0 to 15, or 16 to 31 for the blinking form");
+    if (b > 7)
+      Warning(tokens_[first + 1].column, "background " + std::to_string(b) + " is cut to " +
+                                             std::to_string(b & 7) + "; a background is 0 to 7");
+  } else if (row.code == kLocate || row.code == kShowDate) {
+    if (a < 1 || a > 80 || b < 1 || b > 25)
+      Warning(tokens_[first].column, "column " + std::to_string(a) + ", row " + std::to_string(b) +
+                                         " lies outside an 80x25 screen, " + "where " +
+                                         NameOf(row) + " leaves the cursor as it is");
+  }
 }
 
 std::string HexByte(uint32_t b) {
@@ -427,7 +485,9 @@ bool Assembler::Instruction(size_t& at, int ifDepth, bool guarded) {
   open.line = line_;
   open.column = column;
   open.countOpcode = start;
+  size_t first = at;
   if (!Operands(*row, at, block, open) || !LineEnds(at)) return false;
+  OperandWarnings(*row, first, start);
   if (block) {
     open.kind = row->code == kForFiles ? OpenBlock::ForFiles
                 : row->code == kCount  ? OpenBlock::Count
@@ -441,7 +501,13 @@ bool Assembler::UnknownInstruction(const Token& name) {
   std::string keyword = Lower(name.text);
   if (keyword == "endfor" || keyword == "endcount" || keyword == "endmenu" || keyword == "option")
     return Error(name.column, "'" + name.text + "' must stand on a line of its own");
-  return Error(name.column, "unknown instruction '" + name.text + "'");
+  std::vector<std::string> known = {"EndFor", "EndCount", "EndMenu", "option",
+                                    "byte",   "word",     "text"};
+  for (const InstructionNames& names : kInstructionNames)
+    if (names.name != nullptr) known.push_back(names.name);
+  std::string nearest = NearestName(name.text, known);
+  return Error(name.column, "unknown instruction '" + name.text + "'" +
+                                (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
 }
 
 // An opcode byte in brackets after the name: it must select a row of that
@@ -631,7 +697,7 @@ bool Assembler::Data(const std::string& keyword, size_t& at, bool guarded) {
     } else if (keyword == "word") {
       if (!WordOperand(at, "word")) return false;
     } else {
-      if (!TextOperand(at, OperandLayout{Operand::Text, 0}, "text")) return false;
+      if (!TextOperand(at, OperandLayout{Operand::Text, 0}, "text", false)) return false;
     }
   }
   return true;
@@ -742,7 +808,7 @@ bool Assembler::Label(size_t& at, bool inMenu) {
   if (found != labels_.end())
     return Error(tokens_[0].column, "label '" + tokens_[0].text + "' is already defined on line " +
                                         std::to_string(found->second.line));
-  labels_[key] = {image_.size(), line_};
+  labels_[key] = {image_.size(), line_, tokens_[0].text};
   at = 2;
   return true;
 }
@@ -806,10 +872,15 @@ bool Assembler::AssembleSource(const std::string& source) {
     failed_ = true;
   }
   blocks_.clear();
+  std::vector<std::string> labelNames;
+  for (const auto& [key, label] : labels_) labelNames.push_back(label.name);
   for (const Fixup& fixup : fixups_) {
     auto found = labels_.find(Lower(fixup.name));
     if (found == labels_.end()) {
-      Report(fixup.line, fixup.column, "undefined label '" + fixup.name + "'");
+      std::string nearest = NearestName(fixup.name, labelNames);
+      Report(fixup.line, fixup.column,
+             "undefined label '" + fixup.name + "'" +
+                 (nearest.empty() ? "" : " (did you mean '" + nearest + "'?)"));
       failed_ = true;
     } else if (found->second.offset > 0xFFFF) {
       Report(fixup.line, fixup.column, "label '" + fixup.name + "' lies past offset 65535");
@@ -840,7 +911,7 @@ void Assembler::FailedLine(const std::string& text) {
   std::string first = word();
   if (i < text.size() && text[i] == ':') {
     std::string key = Lower(first);
-    if (labels_.find(key) == labels_.end()) labels_[key] = {image_.size(), line_};
+    if (labels_.find(key) == labels_.end()) labels_[key] = {image_.size(), line_, first};
     i = text.find_first_not_of(" \t", i + 1);
     if (i == std::string::npos || !IsNameStart(text[i])) return;
     first = word();

@@ -15,6 +15,8 @@
 // What a packed program keeps beside its script: the defaults of its run.
 struct PackedOptions {
   bool lineFeedLineEnds = false;  // line ends to files and pipes are LF alone
+  bool utf8Text = false;          // text to and from files and pipes is UTF-8
+  bool menuArrowKeys = false;     // the Menu's highlight bar and cursor keys
 };
 
 // CRC-32 (the polynomial of zip and PNG) of `size` bytes.
@@ -49,6 +51,10 @@ std::vector<uint8_t> PackProgram(const std::vector<uint8_t>& runtime,
                                  const PackedOptions& options = {});
 // The runtime's bytes without any appended image.
 std::vector<uint8_t> StripEmbeddedScript(const std::vector<uint8_t>& program);
+
+// Whether a file is a DOS executable: the MZ signature and room for its
+// header. Such a file is no image (as an image, it would jump at once).
+bool IsDosExecutable(const std::vector<uint8_t>& file);
 
 // The script of a DOS MZ executable: from data-segment offset 0x410 to the
 // end of the file, the data segment at header size + (SS - 0x77) * 16.

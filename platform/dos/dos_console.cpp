@@ -100,3 +100,6 @@ void DosMachine::DelayMilliseconds(uint16_t milliseconds) {
   while (static_cast<uint16_t>(ticks.Word(0) - start) < wanted) {
   }
 }
+
+// The clock's wait polls: nothing blocks on DOS.
+void DosMachine::WaitForKeyOrMinute() {}

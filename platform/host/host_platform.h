@@ -1,6 +1,7 @@
 // The platform on a POSIX host: DOS memory simulated, DOS handles on file
-// descriptors, DOS paths on host paths, programs through posix_spawn, the
-// console on a terminal (or a model of one).
+// descriptors, DOS paths on host paths, programs as child processes
+// (host_programs.cpp, child_start.h), the console on a terminal (or a model
+// of one).
 #pragma once
 
 #include <signal.h>
@@ -15,100 +16,53 @@
 #include "platform/dos_platform.h"
 #include "platform/host/dos_paths.h"
 #include "platform/host/host_settings.h"
+#include "platform/host/signal_plan.h"
+#include "platform/platform_hints.h"
 #include "platform/screen_buffer.h"
 
 // The free room a BATRUN_ENV_ROOM value asks for: a whole number of bytes, at
 // most 32,767; unset, empty or anything else keeps kDefaultEnvironmentRoom.
 uint16_t EnvironmentRoomSetting(const char* setting);
 
-struct HostPlatform : DosPlatform {
+struct HostPlatform : DosPlatform, PlatformHints {
   // Each of `arguments` is one parameter (argv[0] is not among them);
   // `programPath` becomes %0. Line ends to files and pipes are LF alone when
   // BATRUN_LINE_END says `lf`, or when it is unset and `lineFeedDefault`.
+  // Text to and from files and pipes is UTF-8 when BATRUN_CHARSET says
+  // `utf-8`, or when it is unset and `utf8Default` (text_charset.h).
   HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath,
-               bool lineFeedDefault = false);
+               bool lineFeedDefault = false, bool utf8Default = false);
   ~HostPlatform() override { ForgetKnownTails(); }
 
-  ByteView CommandTail() override { return {}; }
-  bool ArgumentsAreSplit() override { return true; }
-  bool Argument(uint8_t n, ByteView& text) override;
-  bool LineEndIsLineFeed(uint16_t handle) override;
-  // host_trace.cpp
-  void TraceInstruction(uint16_t offset) override;
-  void TraceProgram(ByteView program, bool started, uint16_t code) override;
-  void TraceNotFound(ByteView command, ByteView directoryList) override;
-  // The source line of the instruction at an offset, for the trace.
-  std::function<std::string(uint16_t)> describeInstruction;
-  [[noreturn]] void Exit(uint8_t code) override;
-  [[noreturn]] void RuntimeError(uint8_t code) override;
-  void InstructionBoundary() override;
-  uintptr_t StackFloor() override { return stackFloor; }
-  const TargetRules& Rules() override { return kHostRules; }
-  void SetBreakHandler(void (*handler)()) override { breakHandler = handler; }
-  FarAddress ListOfLists() override { return memory.listOfLists; }
-  uint16_t OwnPspSegment() override { return memory.ownPsp; }
-  FarBytes Memory(uint16_t segment, uint16_t offset, uint16_t length) override;
-  uint16_t ReleaseBlock(uint16_t segment) override;
-  void MasterVariableRemoved(ByteView name) override;
-  void MasterBlockEdited() override { ++memory.masterEdits; }
-  void* AllocateHeapBlock(uint16_t size) override;
-  void ReleaseHeapBlock(void* block, uint16_t size) override;
+  // Every service, optional ones included. Their bodies by group:
+  // host_platform.cpp (process, memory, heap, the answers kept in fields),
+  // host_trace.cpp (tracing), host_files.cpp (files, searches),
+  // host_programs.cpp (programs), host_console.cpp (video, time) and
+  // keyboard_input.cpp (keys, waits).
+#define DOS_SERVICE(result, name, parameters) result name parameters override;
+#define DOS_OPTIONAL_SERVICE(result, name, parameters) result name parameters override;
+#include "platform/dos_services.h"
 
-  // host_files.cpp
-  DosResult CreateFile(ByteView path) override;
-  DosResult OpenFile(ByteView path, OpenAccess access) override;
-  DosResult ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) override;
-  DosResult WriteFile(uint16_t handle, const uint8_t* bytes, uint16_t count) override;
-  DosResult SeekFile(uint16_t handle, int32_t offset, SeekOrigin origin,
-                     uint32_t* position) override;
-  DosResult CloseFile(uint16_t handle) override;
+  // The hints (platform_hints.h): append_tails.cpp (tails) and
+  // kept_searches.cpp (path searches); the master block's edits count
+  // towards the child's environment (host_programs.cpp).
   bool KnownTailWithoutMark(uint16_t handle) override;
   void TailCheckedWithoutMark(uint16_t handle, uint32_t size) override;
-  DosResult DeviceInformation(uint16_t handle) override;
-  DosResult GetFileAttributes(ByteView path) override;
-  // kept_searches.cpp
   bool RecallPathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
                         ByteView& result) override;
   void PathSearchMade(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
                       ByteView result) override;
-  uint16_t FindFirst(ByteView pattern, uint16_t attribute, FindState& state) override;
-  uint16_t FindNext(FindState& state) override;
-  void FindClose(FindState& state) override;
-  bool FullPath(ByteView path, CountedString<255>& result) override;
-
-  // host_programs.cpp
-  uint16_t Execute(ByteView program, const uint8_t* commandTail,
-                   uint16_t environmentSegment) override;
-  uint16_t ChildReturnCode() override { return lastReturnCode; }
-  FarAddress GetInterruptVector(uint8_t number) override;
-  void ExchangeVectors() override;
-  void CallResidentInterpreter(const uint8_t* line) override;
+  void MasterBlockEdited() override {
+    ++memory.masterEdits;
+  }
   // A child is another process, and the host has no resident interpreter:
   // nothing that runs during a Run can edit the simulated memory.
-  bool ProgramsShareMemory() override { return false; }
+  bool ProgramsShareMemory() override {
+    return false;
+  }
 
-  // host_console.cpp (video, time), keyboard_input.cpp (keys, waits)
-  DosDate GetDate() override;
-  DosTime GetTime() override;
-  uint8_t ScreenColumns() override {
-    EnsureConsole();
-    return screen.columns;
-  }
-  uint8_t ScreenRows() override {
-    EnsureConsole();
-    return screen.rows;
-  }
-  void SetCursorPosition(uint8_t column, uint8_t row) override;
-  void GetCursorPosition(uint8_t* column, uint8_t* row) override;
-  bool ReadAttributeAtCursor(uint8_t* attribute) override;
-  void WriteCells(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute,
-                  uint16_t count) override;
-  void ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t lines,
-                uint8_t attribute) override;
-  bool KeyAvailable() override;
-  uint16_t ReadKey() override;
-  void WaitForKeyOrMinute() override;
-  void DelayMilliseconds(uint16_t milliseconds) override;
+  // The source line of the instruction at an offset, for the trace.
+  std::function<std::string(uint16_t)> describeInstruction;
 
   // Everything the process must put right before it ends, on every way out.
   void Shutdown();
@@ -132,9 +86,13 @@ struct HostPlatform : DosPlatform {
   bool StandardOutputIsConsole();
   // WriteFile for every other handle and case (host_files.cpp).
   [[gnu::noinline]] DosResult WriteOther(uint16_t handle, const uint8_t* bytes, uint16_t count);
+  DosResult WriteAsUtf8(uint16_t handle, int fd, const uint8_t* bytes, uint16_t count);
+  DosResult WriteToDescriptor(uint16_t handle, int fd, const uint8_t* bytes, uint16_t count);
   // The same question's quick answer, without a call: true when standard
   // output is known to be no terminal and no console has started.
-  bool StandardOutputIsNoConsole() const { return !consoleStarted && standardOutputTerminal == 0; }
+  bool StandardOutputIsNoConsole() const {
+    return !consoleStarted && standardOutputTerminal == 0;
+  }
   void WriteStandardOutputToConsole(const uint8_t* bytes, uint16_t count);
   // Around a line read from the terminal `fd`: the settings of the start
   // (the reader then takes its line mode), and afterwards the run's again
@@ -152,7 +110,9 @@ struct HostPlatform : DosPlatform {
   bool lineFeedLineEnds = false;
   // DOS handle -> file descriptor; -1 where the handle is not open.
   std::vector<int> handles = {0, 1, 2};
-  int FdOf(uint16_t handle) const { return handle < handles.size() ? handles[handle] : -1; }
+  int FdOf(uint16_t handle) const {
+    return handle < handles.size() ? handles[handle] : -1;
+  }
   // append_tails.cpp. A file OpenFile opened, as fstat found it then, and
   // while its last 128 bytes are known to hold no end-of-file mark, where
   // its end is. Slots, reused; a free one has handle 0.
@@ -237,27 +197,9 @@ struct HostPlatform : DosPlatform {
   int standardOutputFlags = -1;
 };
 
-// Records a signal's disposition as batrun found it before installing its
-// own, for the children's start (host_programs.cpp).
-void NoteStartAction(int signal, const struct sigaction& found);
-
-// Blocks the signals of `block` (none when null), recording on the first call
-// the mask that children start with (host_programs.cpp).
-bool BlockSignalsKeepingStartMask(const sigset_t* block);
-
 // Set by the signal handlers: a Ctrl-C (SIGINT) that arrived outside a key
 // read, acted on at the next instruction boundary or wait.
 extern volatile int HostBreakPending;
-
-// Set between the two vector exchanges around a child: batrun's handlers of
-// Ctrl-C and Ctrl-\ then do nothing, as batrun ignores both while it waits.
-// (A child shares batrun's memory until its execve, which resets caught
-// signals to their defaults.)
-extern volatile sig_atomic_t HostWaitingForChild;
-
-// batrun's handler of `signal` does nothing while a child runs: the exchange
-// leaves it in place (host_programs.cpp).
-void NoteIgnoredWhileWaiting(int signal);
 
 // Installs the handler of Ctrl-\ (SIGQUIT), once: the first launch needs it,
 // and so do the terminal's settings (console_back_end.cpp).

@@ -1,17 +1,24 @@
-// Runs script tests on the DOS build under DOSBox, with the same directives
-// and expectations as the host driver. Every script is packed with
-// `batrun pack --target dos`; then one DOSBox boot runs a whole list of them
-// through the stand-in command interpreter (tests/dos/fixtures/shell.cpp),
-// which redirects the standard handles, builds each program's environment,
-// and records the exit-code word and the environment block afterwards.
+// Runs script tests on the DOS build under DOSBox or under FreeDOS in QEMU,
+// with the same directives and expectations as the host driver. Every script
+// is packed with `batrun pack --target dos`; then one boot runs a whole list
+// of them through the stand-in command interpreter
+// (tests/dos/fixtures/shell.cpp), which redirects the standard handles,
+// builds each program's environment, and records the exit-code word and the
+// environment block afterwards.
 //
-//   batrun_dos_driver BATRUN FIXTURE_DIR [--known FILE] SCRIPT.bsa...
+//   batrun_dos_driver BATRUN FIXTURE_DIR [--known FILE] [--skip FILE]
+//                     [--freedos FLOPPY] SCRIPT.bsa...
 //
-// Drive C: is a fresh temporary directory: C:\B holds the fixtures and the
-// packed scripts, run K works in C:\WK and leaves its results in C:\OK. A run
-// that makes no progress for kRunSeconds ends the boot; it fails, and the
-// runs after it go on in a new boot. Scripts marked `host-only:` are skipped
-// with their reason; scripts named in the known-failures file fail without
+// Drive C: is a fresh temporary directory (under FreeDOS, a FAT16 disk image
+// made from it with mtools before each boot and read back after it): C:\B
+// holds the fixtures and the packed scripts, run K works in C:\WK and leaves
+// its results in C:\OK. Under FreeDOS the stand-in is the kernel's first
+// interpreter (SHELL= in CONFIG.SYS), each run ends with a line on COM1, and
+// the list ends with a program that powers QEMU off. A run that makes no
+// progress for kRunSeconds ends the boot; it fails, and the runs after it go
+// on in a new boot. Scripts marked `host-only:` are skipped
+// with their reason, and so are those the skip file names (what one DOS
+// lacks for them); scripts named in the known-failures file fail without
 // failing the run (and say so when they pass).
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,6 +51,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRunSeconds = 10;
+
+// Under FreeDOS: the floppy the kernel boots from (empty under DOSBox).
+std::string freedosFloppy;
+
+// Ends QEMU from inside: mov al,1; out 0F4h,al (the isa-debug-exit port); int 20h.
+const char kPowerOff[] = "\xB0\x01\xE6\xF4\xCD\x20";
 
 // The fixtures the harness copies to C:\B.
 const char* const kFixtures[] = {"SHELL.EXE",   "KEYS.EXE",     "SCREEN.EXE",
@@ -177,6 +190,7 @@ void PlanRun(const Script& s, fs::path drive, Run& run) {
   // The last step of a run marks it done.
   Step done = step("C:\\B\\FREEMEM.EXE");
   done.result = side + "\\DONE";
+  if (!freedosFloppy.empty()) done.output = "COM1";  // the host sees the disk only afterwards
   run.steps.push_back(done);
 }
 
@@ -188,20 +202,10 @@ std::string DosboxConfig(const fs::path& drive) {
          drive.string() + "\"\nc:\nC:\\B\\SHELL.EXE C:\\RUN.LST\nexit\n";
 }
 
-// Boots DOSBox on the runs from `first` on; returns where the next boot
-// starts: runs.size() when all ended, else just after the first run not done
-// (marked as hung or as cut off by DOSBox's end).
-size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs, size_t first) {
-  std::string list;
-  for (size_t i = first; i < runs.size(); ++i)
-    for (const Step& st : runs[i].steps) list += st.Line();
-  WriteFile(drive / "RUN.LST", list);
-  WriteFile(root / "dosbox.conf", DosboxConfig(drive));
-  const char* dosbox = std::getenv("DOSBOX");
-  std::string program = dosbox && *dosbox ? dosbox : "dosbox";
+// Runs a program with its output in `log` and no input; returns its id.
+pid_t Start(const std::vector<std::string>& argv, const fs::path& root, const fs::path& log) {
   pid_t pid = fork();
   if (pid == 0) {
-    std::string log = (root / "dosbox.log").string();
     FILE* out = std::freopen(log.c_str(), "a", stdout);
     FILE* err = std::freopen(log.c_str(), "a", stderr);
     FILE* in = std::freopen("/dev/null", "r", stdin);
@@ -209,18 +213,144 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("HOME", root.c_str(), 1);  // DOSBox writes its own settings file there
-    std::string conf = (root / "dosbox.conf").string();
-    execlp(program.c_str(), program.c_str(), "-conf", conf.c_str(), "-exit", (char*)nullptr);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
+  return pid;
+}
+
+std::string Program(const char* variable, const char* fallback) {
+  const char* set = std::getenv(variable);
+  return set && *set ? set : fallback;
+}
+
+bool Tool(const std::vector<std::string>& argv) {
+  ProgramResult r = RunProgram(argv, CurrentEnvironment());
+  if (r.exitCode != 0)
+    std::printf("%s failed:\n%s%s", argv[0].c_str(), r.out.c_str(), r.err.c_str());
+  return r.exitCode == 0;
+}
+
+// The hard disk under FreeDOS: a master boot record with one FAT16
+// partition from sector 63 on (64 cylinders, 16 heads, 63 sectors: 32 MB).
+constexpr uint32_t kHeads = 16, kSectors = 63, kDiskSectors = 64 * kHeads * kSectors;
+const std::string kPartition = "@@" + std::to_string(kSectors * 512);
+
+void PutChs(std::string& disk, size_t at, uint32_t lba) {
+  uint32_t c = lba / (kHeads * kSectors), h = lba / kSectors % kHeads, s = lba % kSectors + 1;
+  disk[at] = static_cast<char>(h);
+  disk[at + 1] = static_cast<char>(s | ((c >> 2) & 0xC0));
+  disk[at + 2] = static_cast<char>(c & 0xFF);
+}
+
+// Drive C: as a disk image holding the directory `drive`.
+bool MakeDisk(const fs::path& drive, const fs::path& image) {
+  std::string disk(512, '\0');
+  disk[446] = '\x80';
+  PutChs(disk, 447, kSectors);
+  disk[450] = 0x06;  // FAT16 over 32 MB
+  PutChs(disk, 451, kDiskSectors - 1);
+  for (int i = 0; i < 4; ++i) {
+    disk[454 + i] = static_cast<char>((kSectors >> (8 * i)) & 0xFF);
+    disk[458 + i] = static_cast<char>(((kDiskSectors - kSectors) >> (8 * i)) & 0xFF);
+  }
+  disk[510] = 0x55;
+  disk[511] = '\xAA';
+  WriteFile(image, disk);
+  fs::resize_file(image, static_cast<uintmax_t>(kDiskSectors) * 512);
+  std::string at = image.string() + kPartition;
+  std::vector<std::string> copy = {Program("MCOPY", "/usr/bin/mcopy"), "-s", "-i", at};
+  for (const auto& entry : fs::directory_iterator(drive)) copy.push_back(entry.path().string());
+  copy.push_back("::/");
+  return Tool({Program("MFORMAT", "/usr/bin/mformat"), "-i", at, "-T",
+               std::to_string(kDiskSectors - kSectors), "-h", std::to_string(kHeads), "-s",
+               std::to_string(kSectors), "-H", std::to_string(kSectors), "::"}) &&
+         Tool(copy);
+}
+
+// Drive C: read back from its image: the directory `drive` becomes what
+// DOS left on the disk.
+void ReadDisk(const fs::path& image, const fs::path& drive) {
+  fs::path out = drive.parent_path() / "c.read";
+  std::error_code ignored;
+  fs::remove_all(out, ignored);
+  fs::create_directories(out);
+  if (!Tool({Program("MCOPY", "/usr/bin/mcopy"), "-s", "-n", "-i", image.string() + kPartition,
+             "::/*", out.string()}))
+    return;
+  fs::remove_all(drive, ignored);
+  fs::rename(out, drive);
+}
+
+// Starts FreeDOS on a copy of the floppy whose CONFIG.SYS makes the
+// stand-in the first interpreter, with drive C: made from `drive`.
+pid_t StartFreedos(const fs::path& root, const fs::path& drive) {
+  fs::path floppy = root / "A.IMG", disk = root / "C.IMG", config = root / "CONFIG.SYS";
+  std::error_code ignored;
+  fs::remove(root / "SERIAL.TXT", ignored);
+  fs::copy_file(freedosFloppy, floppy, fs::copy_options::overwrite_existing);
+  WriteFile(config, "SHELL=C:\\B\\SHELL.EXE C:\\RUN.LST\r\n");
+  if (!Tool({Program("MCOPY", "/usr/bin/mcopy"), "-o", "-i", floppy.string(), config.string(),
+             "::/CONFIG.SYS"}) ||
+      !MakeDisk(drive, disk))
+    return -1;
+  return Start({Program("QEMU", "qemu-system-i386"),
+                "-accel",
+                "tcg",
+                "-m",
+                "16",
+                "-display",
+                "none",
+                "-no-reboot",
+                "-net",
+                "none",
+                "-drive",
+                "file=" + floppy.string() + ",if=floppy,format=raw,index=0",
+                "-drive",
+                "file=" + disk.string() + ",if=ide,format=raw,index=0",
+                "-boot",
+                "order=a,menu=off",
+                "-serial",
+                "file:" + (root / "SERIAL.TXT").string(),
+                "-device",
+                "isa-debug-exit,iobase=0xf4,iosize=0x04"},
+               root, root / "qemu.log");
+}
+
+// Boots DOSBox or FreeDOS on the runs from `first` on; returns where the
+// next boot starts: runs.size() when all ended, else just after the first
+// run not done (marked as hung or as cut off by the boot's end).
+size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs, size_t first) {
+  bool freedos = !freedosFloppy.empty();
+  std::string list;
+  for (size_t i = first; i < runs.size(); ++i)
+    for (const Step& st : runs[i].steps) list += st.Line();
+  if (freedos) list += "C:\\||||||C:\\B\\OFF.COM\r\n";
+  WriteFile(drive / "RUN.LST", list);
+  pid_t pid;
+  if (freedos) {
+    pid = StartFreedos(root, drive);
+  } else {
+    WriteFile(root / "dosbox.conf", DosboxConfig(drive));
+    pid = Start({Program("DOSBOX", "dosbox"), "-conf", (root / "dosbox.conf").string(), "-exit"},
+                root, root / "dosbox.log");
+  }
+  // Under DOSBox a run is done when its DONE file is there; under FreeDOS
+  // when COM1 has had its line.
   auto done = [&](size_t run) {
-    return run < runs.size() &&
-           fs::exists(drive / ("O" + std::to_string(runs[run].number)) / "DONE");
+    if (run >= runs.size()) return false;
+    if (!freedos) return fs::exists(drive / ("O" + std::to_string(runs[run].number)) / "DONE");
+    std::string serial;
+    ReadFile(root / "SERIAL.TXT", serial);
+    return static_cast<size_t>(std::count(serial.begin(), serial.end(), '\n')) > run - first;
   };
   size_t next = first;
   bool killed = false;
   auto last = std::chrono::steady_clock::now();
-  while (true) {
+  while (pid > 0) {
     for (; done(next); ++next) last = std::chrono::steady_clock::now();
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) break;
@@ -233,6 +363,7 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   while (done(next)) ++next;
+  if (freedos) ReadDisk(root / "C.IMG", drive);
   if (next < runs.size()) (killed ? runs[next].hung : runs[next].bootEnded) = true;
   return next < runs.size() ? next + 1 : next;
 }
@@ -264,7 +395,7 @@ int CheckRun(const Script& s, const Run& run, const fs::path& drive, std::string
   };
   std::string rc, out, err;
   if (run.hung) fail("no end after " + std::to_string(kRunSeconds) + " seconds");
-  if (run.bootEnded) fail("DOSBox ended during this run (the stand-in interpreter did not go on)");
+  if (run.bootEnded) fail("DOS ended during this run (the stand-in interpreter did not go on)");
   if (!ReadFile(side / "RC", rc) || rc.size() < 6) {
     if (!run.hung && !run.bootEnded) fail("the stand-in interpreter wrote no result");
     return failures;
@@ -330,16 +461,25 @@ std::string ShortName(const std::string& path) {
 int Main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: batrun_dos_driver BATRUN FIXTURE_DIR [--known FILE] SCRIPT.bsa...\n");
+                 "usage: batrun_dos_driver BATRUN FIXTURE_DIR [--known FILE] [--skip FILE] "
+                 "[--freedos FLOPPY] SCRIPT.bsa...\n");
     return 2;
   }
   std::string batrun = fs::absolute(argv[1]).string();
   fs::path fixtures = argv[2];
-  std::map<std::string, std::string> known;
+  std::map<std::string, std::string> known, skip;
   std::vector<Script> scripts;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--known") == 0 && i + 1 < argc) {
       known = ReadKnown(argv[++i]);
+      continue;
+    }
+    if (std::strcmp(argv[i], "--skip") == 0 && i + 1 < argc) {
+      skip = ReadKnown(argv[++i]);
+      continue;
+    }
+    if (std::strcmp(argv[i], "--freedos") == 0 && i + 1 < argc) {
+      freedosFloppy = fs::absolute(argv[++i]).string();
       continue;
     }
     Script s;
@@ -349,6 +489,8 @@ int Main(int argc, char** argv) {
       std::printf("%s\n", error.c_str());
       return 1;
     }
+    auto skipped = skip.find(ShortName(s.path));
+    if (skipped != skip.end()) s.x.hostOnly = "not on this DOS, " + skipped->second;
     auto k = known.find(ShortName(s.path));
     if (k != known.end()) s.known = k->second.empty() ? "known failure" : k->second;
     scripts.push_back(s);
@@ -370,6 +512,8 @@ int Main(int argc, char** argv) {
       return 1;
     }
   }
+
+  WriteFile(drive / "B" / "OFF.COM", std::string(kPowerOff, sizeof kPowerOff - 1));
 
   std::vector<Run> runs;
   int skipped = 0, number = 0;
@@ -418,7 +562,9 @@ int Main(int argc, char** argv) {
   for (size_t i = 0; i < scripts.size(); ++i) {
     const Script& s = scripts[i];
     if (!s.x.hostOnly.empty()) {
-      std::printf("skip  %s (host-only: %s)\n", ShortName(s.path).c_str(), s.x.hostOnly.c_str());
+      bool here = s.x.hostOnly.rfind("not on this DOS", 0) == 0;
+      std::printf("skip  %s (%s%s)\n", ShortName(s.path).c_str(),
+                  here ? "" : "host-only: ", s.x.hostOnly.c_str());
       continue;
     }
     std::string report;

@@ -19,7 +19,8 @@ TEST(AsmCommand, AnErrorLeavesNoImageAndAnOldOneUntouched) {
                      w + "err"),
             1);
   EXPECT_FALSE(std::filesystem::exists(w + "new.img"));
-  EXPECT_EQ(ReadWhole(w + "err"), w + "bad.bsa:2:3: unknown instruction 'Ecko'\n");
+  EXPECT_EQ(ReadWhole(w + "err"),
+            w + "bad.bsa:2:3: unknown instruction 'Ecko' (did you mean 'Echo'?)\n");
   EXPECT_EQ(RunShell(std::string(BATRUN_BINARY) + " asm " + w + "bad.bsa -o " + w +
                      "old.img 2>/dev/null"),
             1);

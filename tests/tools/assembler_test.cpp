@@ -225,3 +225,53 @@ TEST(Assembler, WarnsWhenTheLastInstructionCanRunOffTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Operands that assemble but do not work as written, and the nearest name
+// offered for a mistyped instruction or label. Warnings leave the result
+// good; each message is given after "t.bsa:", up to its length.
+TEST(Assembler, WarnsAboutOperandsThatCannotWorkAndSuggestsNames) {
+  struct Case {
+    const char* source;
+    bool ok;
+    const char* message;  // nullptr: none
+  } cases[] = {
+      {"Color 7 9\nEnd", true, "1:9: warning: background 9 is cut to 1; a background is 0 to 7"},
+      {"Color 40 1\nEnd", true, "1:7: warning: foreground 40 is cut to 8, blinking"},
+      {"Color 31 7\nEnd", true, nullptr},  // 16 to 31 blink, as meant
+      {"Locate 200 1\nEnd", true,
+       "1:8: warning: column 200, row 1 lies outside an 80x25 screen, where Locate leaves"},
+      {"If \"a\" == \"a\" ShowDate 1 26\nEnd", true, "1:24: warning: column 1, row 26 lies"},
+      {"Locate 80 25\nEnd", true, nullptr},
+      {"Run \"date +%Y\"\nEnd", true,
+       "1:5: warning: a '%' in this text starts no reference and has no closing '%', so it "
+       "vanishes; a text cannot hold a literal '%'"},
+      {"Echo \"100%%\"\nEnd", true, "1:6: warning: the \"%%\" that ends this text names no"},
+      {"Set \"X=5%\"\nEnd", true, "1:5: warning: a '%' in this text starts no reference"},
+      {"Echo \"%PATH% %1 %%A%9 ok\"\nEnd", true, nullptr},
+      {"text \"50%\"\nEnd", true, nullptr},  // data bytes are not expanded
+      {"Ehco \"x\"\nEnd", false, "1:1: unknown instruction 'Ehco' (did you mean 'Echo'?)"},
+      {"endfro\nEnd", false, "1:1: unknown instruction 'endfro' (did you mean 'EndFor'?)"},
+      {"Frobnicate\nEnd", false, "1:1: unknown instruction 'Frobnicate'\n"},
+      {"top: Echo \"x\"\nGoto tpo", false, "2:6: undefined label 'tpo' (did you mean 'top'?)"},
+      {"Main: End\nGoto mian", false, "2:6: undefined label 'mian' (did you mean 'Main'?)"},
+      {"top: End\nGoto elsewhere", false, "2:6: undefined label 'elsewhere'\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> messages = Messages(c.source, c.ok);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(messages.empty()) << c.source << "\n got: " << messages.front();
+      continue;
+    }
+    ASSERT_EQ(messages.size(), 1u) << c.source;
+    // A message given with a line end must match to its end.
+    std::string want = std::string("t.bsa:") + c.message;
+    if (want.back() == '\n')
+      EXPECT_EQ(messages[0] + "\n", want);
+    else
+      EXPECT_EQ(messages[0].rfind(want, 0), 0u) << c.source << "\n got: " << messages[0];
+  }
+}
+
+}  // namespace

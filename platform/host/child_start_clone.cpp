@@ -1,0 +1,155 @@
+// Children start through clone, sharing batrun's memory, and execve, which
+// measures faster here than posix_spawn (whose child resets every signal
+// handler one by one, and whose parent waits for the execve).
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
+#include "platform/host/child_start.h"
+
+namespace {
+
+// What the child reads, all of it, until its execve.
+struct ChildStart {
+  const char* path;
+  char* const* argv;
+  char* const* envp;
+  const ChildSignalPlan* plan;
+  const sigset_t* mask;  // or null: the one the child got
+  volatile int error;
+};
+
+// The program replaces the child; when it cannot, the error. The child
+// shares batrun's memory and thread storage, errno among them, and batrun
+// runs on meanwhile, so the call sets no errno where a raw system call can
+// be made.
+#if defined(__x86_64__)
+constexpr bool kExecveSparesErrno = true;
+__attribute__((no_sanitize("address", "undefined"))) long ExecuteChild(const ChildStart& start) {
+  long result;
+  asm volatile("syscall"
+               : "=a"(result)
+               : "a"(long{SYS_execve}), "D"(start.path), "S"(start.argv), "d"(start.envp)
+               : "rcx", "r11", "memory");
+  return result;
+}
+#elif defined(__aarch64__)
+constexpr bool kExecveSparesErrno = true;
+__attribute__((no_sanitize("address", "undefined"))) long ExecuteChild(const ChildStart& start) {
+  register long number asm("x8") = SYS_execve;
+  register long result asm("x0") = reinterpret_cast<long>(start.path);
+  register long argv asm("x1") = reinterpret_cast<long>(start.argv);
+  register long envp asm("x2") = reinterpret_cast<long>(start.envp);
+  asm volatile("svc 0" : "+r"(result) : "r"(number), "r"(argv), "r"(envp) : "memory");
+  return result;
+}
+#else
+constexpr bool kExecveSparesErrno = false;
+__attribute__((no_sanitize("address", "undefined"))) long ExecuteChild(const ChildStart& start) {
+  execve(start.path, start.argv, start.envp);
+  return -errno;
+}
+#endif
+
+// In the child: the plan's signal state, then the program replaces the
+// child. It shares batrun's memory until then, on a stack of its own, so it
+// calls nothing but system calls that cannot fail and execve, and reports a
+// failed execve through `start.error`.
+__attribute__((no_sanitize("address", "undefined"))) int ChildMain(void* argument) {
+  ChildStart& start = *static_cast<ChildStart*>(argument);
+  const ChildSignalPlan& plan = *start.plan;
+  for (int i = 0; i < plan.count; ++i) sigaction(plan.signals[i], &plan.actions[i], nullptr);
+  if (start.mask != nullptr) sigprocmask(SIG_SETMASK, start.mask, nullptr);
+  start.error = static_cast<int>(-ExecuteChild(start));
+  _exit(127);
+}
+
+// The child's stack, made at the first launch, with a page below it that
+// stops an overflow.
+constexpr size_t kChildStackBytes = 64 * 1024;
+constexpr size_t kGuardBytes = 4096;
+
+char* ChildStackTop() {
+  static char* top = nullptr;
+  if (top != nullptr) return top;
+  void* area = mmap(nullptr, kGuardBytes + kChildStackBytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  if (mprotect(area, kGuardBytes, PROT_NONE) != 0) {
+    munmap(area, kGuardBytes + kChildStackBytes);
+    return nullptr;
+  }
+  top = static_cast<char*>(area) + kGuardBytes + kChildStackBytes;
+  return top;
+}
+
+// Whether batrun runs under valgrind, which can follow a child that shares
+// memory only when its parent waits for the execve, as vfork's does. Known
+// when batrun is built with valgrind's header.
+bool UnderValgrind() {
+#if __has_include(<valgrind/valgrind.h>)
+  return RUNNING_ON_VALGRIND != 0;
+#else
+  return false;
+#endif
+}
+
+// Whether a debugger or another tracer follows batrun. When it detaches
+// from a child that shares batrun's memory, it takes its breakpoints out of
+// that memory: batrun's own. Waiting for the execve keeps them.
+bool BeingTraced() {
+  FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return false;
+  char line[256];
+  long tracer = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::strncmp(line, "TracerPid:", 10) == 0) tracer = std::strtol(line + 10, nullptr, 10);
+  std::fclose(status);
+  return tracer != 0;
+}
+
+// The child shares batrun's memory until execve, as vfork's does, but batrun
+// does not wait for the execve: it goes straight to the wait for the child's
+// end. That spares a wake-up of batrun and two switches between the two
+// processes a launch. Where such a child is refused (qemu's user mode
+// answers EINVAL), cannot be followed (valgrind) or would cost a tracer its
+// breakpoints, batrun waits for the execve, from then on.
+pid_t StartChild(ChildStart& start) {
+  static bool waitForExecve = !kExecveSparesErrno || UnderValgrind() || BeingTraced();
+  char* stack = ChildStackTop();
+  if (stack == nullptr) return -1;
+  if (!waitForExecve) {
+    pid_t pid = clone(ChildMain, stack, CLONE_VM | SIGCHLD, &start);
+    if (pid >= 0 || errno == EAGAIN || errno == ENOMEM) return pid;
+    waitForExecve = true;
+  }
+  return clone(ChildMain, stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+}
+
+}  // namespace
+
+int RunChild(const char* path, char* const* argv, char* const* envp, const ChildSignalPlan& plan,
+             int& status) {
+  sigset_t before;
+  if (plan.holds) sigprocmask(SIG_BLOCK, &plan.held, &before);
+  const sigset_t* mask = plan.mask != nullptr ? plan.mask : plan.holds ? &before : nullptr;
+  ChildStart start{path, argv, envp, &plan, mask, 0};
+  pid_t pid = StartChild(start);
+  int error = pid < 0 ? errno : 0;
+  if (plan.holds) sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) return error;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return start.error;
+}
