@@ -17,18 +17,16 @@ bool IsLetter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The end of the entry that starts at `start`.
-uint16_t EntryEnd(ByteView list, uint16_t start, uint8_t separator) {
-  uint16_t from = start;
-  for (;;) {
-    const uint8_t* found =
-        FindByte(list.data + from, static_cast<uint16_t>(list.length - from), separator);
-    if (found == nullptr) return list.length;
-    uint16_t i = static_cast<uint16_t>(found - list.data);
-    bool endsDriveLetter = separator == ':' && i == start + 1 && IsLetter(list.data[start]);
-    if (!endsDriveLetter) return i;
-    from = static_cast<uint16_t>(i + 1);
+// The end of the entry that starts at `start`: the next ";", or, where
+// `colons` (a host's lists), the next ":" that does not end a lone drive
+// letter. So "C:\TOOLS;/usr/bin:/bin" is three entries on the host.
+uint16_t EntryEnd(ByteView list, uint16_t start, bool colons) {
+  for (uint16_t i = start; i < list.length; ++i) {
+    uint8_t c = list.data[i];
+    if (c == ';') return i;
+    if (c == ':' && colons && !(i == start + 1 && IsLetter(list.data[start]))) return i;
   }
+  return list.length;
 }
 
 bool SearchEntries(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
@@ -37,11 +35,10 @@ bool SearchEntries(ByteView fileName, ByteView directoryList, uint16_t requiredA
     result.Assign(fileName);
     return true;
   }
-  bool semicolons = FindByte(directoryList.data, directoryList.length, ';') != nullptr;
-  uint8_t separator = semicolons || !Dos().Rules().colonSeparatedLists ? ';' : ':';
+  bool colons = Dos().Rules().colonSeparatedLists;
   uint16_t start = 0;
   while (start < directoryList.length) {
-    uint16_t end = EntryEnd(directoryList, start, separator);
+    uint16_t end = EntryEnd(directoryList, start, colons);
     ByteView entry{directoryList.data + start, static_cast<uint16_t>(end - start)};
     bool needsBackslash = entry.length == 0 || (entry.data[entry.length - 1] != ':' &&
                                                 entry.data[entry.length - 1] != '\\');

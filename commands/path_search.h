@@ -14,9 +14,10 @@ constexpr uint16_t kFoundPathCapacity = 79;
 // "\" + `fileName`). A candidate qualifies when the query succeeds, it is
 // neither a directory nor a volume label, and its attributes hold every bit
 // of `requiredAttributes`. Entries are separated by ";"; where the target's
-// rules allow it, a list without ";" (a host-style list) is separated by ":",
-// except a ":" that ends a lone drive letter. Returns the first qualifying candidate as built, or
-// false. Candidates longer than the found path can hold are passed over: cut, they would name
+// rules allow it, each piece is also separated at ":", except a ":" that
+// ends a lone drive letter (a DOS list and a host list in one value).
+// Returns the first qualifying candidate as built, or false. Candidates
+// longer than the found path can hold are passed over: cut, they would name
 // another file.
 bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
                 CountedString<kFoundPathCapacity>& result);

@@ -19,6 +19,7 @@ constexpr uint16_t kParagraphBytes = 16;
 
 // Program segment prefix.
 constexpr uint16_t kPspParagraphs = 0x10;
+constexpr uint16_t kPspSignature = 0x20CD;  // word at 0: INT 20h
 constexpr uint16_t kPspParent = 0x16;       // word: the parent's PSP segment
 constexpr uint16_t kPspEnvironment = 0x2C;  // word: the environment block's segment
 constexpr uint16_t kPspCommandTail = 0x80;  // length byte, characters, carriage return

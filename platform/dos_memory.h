@@ -77,6 +77,8 @@ struct DosMemory {
   // left empty when nothing will be exported.
   std::vector<uint8_t> masterAtStart;
   bool keepMasterAtStart = true;
+  // The host's PATH when batrun started, which the export never drops.
+  std::string hostPathAtStart;
 };
 
 // Builds the chain from the host's "NAME=value" entries. COMSPEC=/bin/sh is

@@ -83,7 +83,10 @@ uint32_t Crc32(const uint8_t* bytes, size_t size) {
 
 namespace {
 
+// The option word's bits.
 constexpr uint32_t kLineFeedLineEnds = 1;
+constexpr uint32_t kUtf8Text = 2;
+constexpr uint32_t kMenuArrowKeys = 4;
 
 // The CRC-32 of the image followed by the option word's four bytes.
 uint32_t ScriptCheck(const std::vector<uint8_t>& image, const uint8_t* optionBytes) {
@@ -97,7 +100,8 @@ uint32_t ScriptCheck(const std::vector<uint8_t>& image, const uint8_t* optionByt
 std::vector<uint8_t> Trailer(const std::vector<uint8_t>& image, const PackedOptions& options) {
   std::vector<uint8_t> trailer;
   uint32_t length = static_cast<uint32_t>(image.size());
-  uint32_t word = options.lineFeedLineEnds ? kLineFeedLineEnds : 0;
+  uint32_t word = (options.lineFeedLineEnds ? kLineFeedLineEnds : 0) |
+                  (options.utf8Text ? kUtf8Text : 0) | (options.menuArrowKeys ? kMenuArrowKeys : 0);
   uint8_t optionBytes[4];
   for (int i = 0; i < 4; ++i) optionBytes[i] = static_cast<uint8_t>(word >> (8 * i));
   uint32_t crc = ScriptCheck(image, optionBytes);
@@ -122,6 +126,8 @@ EmbeddedScript ParseEmbeddedScript(const FileReader& read, uint64_t size,
       return EmbeddedScript::Damaged;
     }
     options.lineFeedLineEnds = (Little32(trailer + 8) & kLineFeedLineEnds) != 0;
+    options.utf8Text = (Little32(trailer + 8) & kUtf8Text) != 0;
+    options.menuArrowKeys = (Little32(trailer + 8) & kMenuArrowKeys) != 0;
     return EmbeddedScript::Found;
   }
   // No trailer: bytes past the program's own end are a packed script whose

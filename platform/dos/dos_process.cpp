@@ -85,8 +85,18 @@ ByteView DosMachine::CommandTail() {
   return ByteView{commandTail, length};
 }
 
+// The BIOS data area's break flag: the BIOS sets bit 7 at every Ctrl-Break
+// and nothing clears it. Left set, an interpreter that looks at it (FreeCOM
+// does, after each program) takes the break as its own: it asks whether to
+// end the batch file and reports its own exit code instead of this one.
+constexpr uint16_t kBiosDataSegment = 0x0040;
+constexpr uint16_t kBiosBreakFlag = 0x0071;
+constexpr uint8_t kBiosBreakBit = 0x80;
+
 void DosMachine::Exit(uint8_t code) {
   RestoreVectors();
+  FarBytes flag = Memory(kBiosDataSegment, kBiosBreakFlag, 1);
+  flag.Put(0, static_cast<uint8_t>(flag.Get(0) & ~kBiosBreakBit));
   Int21(static_cast<uint16_t>(0x4C00 | code));
   for (;;) {
   }

@@ -13,6 +13,7 @@
 
 #include "environment/environment_entries.h"
 #include "platform/host/atomic_file.h"
+#include "platform/host/path_lists.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ std::string ValueToUtf8(const std::string& value, CodePage page) {
 }
 
 std::string EnvironmentExportStatements(const std::vector<uint8_t>& before,
-                                        const std::vector<uint8_t>& after, CodePage page) {
+                                        const std::vector<uint8_t>& after, CodePage page,
+                                        PathExport* path) {
   std::vector<Entry> was = Entries(before.data(), before.size());
   std::vector<Entry> now = Entries(after.data(), after.size());
   std::map<std::string, const std::string*> wasValue, nowValue;
@@ -166,12 +168,21 @@ std::string EnvironmentExportStatements(const std::vector<uint8_t>& before,
     if (!IsShellIdentifier(entry.name) || IsReserved(entry.name)) continue;
     auto old = wasValue.find(entry.name);
     if (old != wasValue.end() && *old->second == entry.value) continue;
-    statements +=
-        "export " + entry.name + "=" + SingleQuoted(ValueToUtf8(entry.value, page)) + "\n";
+    std::string value = entry.value;
+    if (path != nullptr && entry.name == "PATH")
+      value = ExportedPath(value, path->atStart, path->restored);
+    statements += "export " + entry.name + "=" + SingleQuoted(ValueToUtf8(value, page)) + "\n";
   }
   for (const Entry& entry : was) {
     if (!IsShellIdentifier(entry.name) || IsReserved(entry.name)) continue;
-    if (nowValue.count(entry.name) == 0) statements += "unset " + entry.name + "\n";
+    if (nowValue.count(entry.name) != 0) continue;
+    // A shell without PATH finds nothing: it keeps the directories it had.
+    if (path != nullptr && entry.name == "PATH")
+      statements +=
+          "export PATH=" +
+          SingleQuoted(ValueToUtf8(ExportedPath("", path->atStart, path->restored), page)) + "\n";
+    else
+      statements += "unset " + entry.name + "\n";
   }
   return statements;
 }
@@ -202,12 +213,24 @@ void ExportEnvironment(DosMemory& memory, const char* path) {
   std::string statements;
   for (const std::string& name : memory.removedOverflow)
     if (IsShellIdentifier(name) && !IsReserved(name)) statements += "unset " + name + "\n";
-  statements += EnvironmentExportStatements(memory.masterAtStart, now, CodePageFromEnvironment());
+  PathExport pathExport;
+  pathExport.atStart = memory.hostPathAtStart;
+  statements += EnvironmentExportStatements(memory.masterAtStart, now, CodePageFromEnvironment(),
+                                            &pathExport);
   if (statements.empty()) return;
   std::string error;
   if (AppendEnvironmentExport(path, statements, error)) {
     memory.masterAtStart = now;
     memory.removedOverflow.clear();
+    if (!pathExport.restored.empty()) {
+      std::string restored;
+      for (const std::string& directory : pathExport.restored)
+        restored += (restored.empty() ? "" : ":") + directory;
+      std::fprintf(stderr,
+                   "batrun: the script's PATH leaves out directories your shell had; the shell "
+                   "keeps them after the script's: %s\n",
+                   restored.c_str());
+    }
   } else
     std::fprintf(stderr, "batrun: cannot write the environment export %s: %s\n", path,
                  error.c_str());

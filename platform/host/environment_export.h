@@ -18,8 +18,18 @@
 // each that is gone. Values are single-quoted; code-page bytes become UTF-8.
 // Names that are not shell identifiers, and the few the shells treat as more
 // than a variable, are skipped.
+//
+// With `path`, PATH goes to the shell in host form and never without the
+// directories of `path->atStart` (the PATH batrun started with): those the
+// script left out follow its own, and `path->restored` names them. A PATH
+// the script removed gives the shell the start's directories, not an unset.
+struct PathExport {
+  std::string atStart;
+  std::vector<std::string> restored;
+};
 std::string EnvironmentExportStatements(const std::vector<uint8_t>& before,
-                                        const std::vector<uint8_t>& after, CodePage page);
+                                        const std::vector<uint8_t>& after, CodePage page,
+                                        PathExport* path = nullptr);
 
 // A value in the shell's encoding: UTF-8 sequences it already holds (text
 // that came from the host) are kept, every other byte from 80h up is taken
@@ -33,8 +43,10 @@ bool AppendEnvironmentExport(const std::string& path, const std::string& stateme
                              std::string& error);
 
 // At exit: when `path` (BATRUN_ENV_FILE's value, or nullptr) names a file
-// and the master block changed, adds the difference to that file. A failure
-// is reported on standard error. Once written, the block as it is now is the
+// and the master block changed, adds the difference to that file (PATH as
+// PathExport says, from `memory.hostPathAtStart`; the directories it kept
+// are named in one line on standard error). A failure is reported on
+// standard error. Once written, the block as it is now is the
 // base of the next call, so calling it also before a child starts keeps the
 // file in the order things happened: a child batrun appends its own changes
 // after the parent's so far.

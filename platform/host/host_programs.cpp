@@ -20,6 +20,7 @@
 #include "platform/host/dos_paths.h"
 #include "platform/host/environment_export.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/path_lists.h"
 #include "platform/host/signal_plan.h"
 
 namespace {
@@ -82,9 +83,23 @@ struct KeptEnvironment {
   uint64_t edits = 0;
   KeptOverflow overflow;
   std::vector<char*> pointers;
+  std::string hostPath;  // "PATH=" and the block's PATH in host form, when that differs
 };
 
 KeptEnvironment keptEnvironment;
+
+// A child gets PATH in host form: the block's own entry (what the script
+// reads back) may hold DOS directories and ";".
+void GiveHostFormPath(std::vector<char*>& pointers, std::string& hostPath) {
+  for (char*& entry : pointers) {
+    if (entry == nullptr || std::strncmp(entry, "PATH=", 5) != 0) continue;
+    std::string hostForm = HostFormPath(entry + 5);
+    if (hostForm == entry + 5) return;
+    hostPath = "PATH=" + hostForm;
+    entry = hostPath.data();
+    return;
+  }
+}
 
 // The child's environment: the block's entries, pointed at where they lie,
 // then the host variables that did not fit, but for those whose name the
@@ -122,6 +137,7 @@ const std::vector<char*>& ChildEnvironmentOf(DosMemory& memory, uint16_t segment
     return kept.pointers;
   if (!sameOverflow) KeepOverflow(kept.overflow, memory.overflow);
   BuildChildEnvironment(kept, memory, segment);
+  GiveHostFormPath(kept.pointers, kept.hostPath);
   kept.block = block;
   kept.size = size;
   kept.edits = memory.masterEdits;

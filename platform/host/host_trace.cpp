@@ -2,12 +2,12 @@
 // and what each Run started, on standard error, so standard output stays as
 // it is. The instruction's text comes from `describeInstruction`, which the
 // front end fills with the disassembler.
-#include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "platform/host/dos_paths.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/path_lists.h"
 
 namespace {
 
@@ -15,25 +15,12 @@ std::string Text(ByteView bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data), bytes.length);
 }
 
-// The entries of a directory list as the path search splits it: at ";" when
-// it holds one, else at ":" except one that ends a lone drive letter.
+// The entries of a directory list as the path search splits it, an empty
+// one as the root it stands for.
 std::string Directories(const std::string& list) {
-  char separator = list.find(';') != std::string::npos ? ';' : ':';
-  std::string out, entry;
-  auto flush = [&]() {
+  std::string out;
+  for (const std::string& entry : DirectoryListEntries(list))
     out += ", " + (entry.empty() ? std::string("\\") : entry);
-    entry.clear();
-  };
-  for (size_t i = 0; i < list.size(); ++i) {
-    char c = list[i];
-    bool driveColon = separator == ':' && entry.size() == 1 && std::isalpha(entry[0] & 0xFF);
-    if (c == separator && !driveColon) {
-      flush();
-    } else {
-      entry += c;
-    }
-  }
-  if (!entry.empty()) flush();
   return out;
 }
 

@@ -23,8 +23,10 @@ TEST(PathSearch, BuildsCandidatesFromEveryEntryInOrder) {
       // A host-style list: split at ':' unless it ends a lone drive letter.
       {"/usr/bin:/bin", {"N.COM", "/usr/bin\\N.COM", "/bin\\N.COM"}},
       {"/bin:C:\\X:a:/y:", {"N.COM", "/bin\\N.COM", "C:\\X\\N.COM", "a:/y\\N.COM"}},
-      // With a ';' present, ':' separates nothing.
-      {"/a:/b;/c", {"N.COM", "/a:/b\\N.COM", "/c\\N.COM"}},
+      // A DOS list with a host list in it: split at ';', then at ':'.
+      {"/a:/b;/c", {"N.COM", "/a\\N.COM", "/b\\N.COM", "/c\\N.COM"}},
+      {"C:\\TOOLS;/usr/bin:/bin;D:",
+       {"N.COM", "C:\\TOOLS\\N.COM", "/usr/bin\\N.COM", "/bin\\N.COM", "D:N.COM"}},
       // On DOS only ';' separates.
       {"C:\\A:B", {"N.COM", "C:\\A:B\\N.COM"}, kDosRules},
   };

@@ -32,6 +32,7 @@ find_program(BATRUN_QEMU qemu-system-i386)
 find_program(BATRUN_MCOPY mcopy)
 find_program(BATRUN_MFORMAT mformat)
 if(BATRUN_QEMU AND BATRUN_MCOPY AND BATRUN_MFORMAT)
+  get_filename_component(BATRUN_MTOOLS_DIR ${BATRUN_MCOPY} DIRECTORY)
   file(GLOB_RECURSE BATRUN_DOS_SCRIPTS CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/tests/scripts/*.bsa ${CMAKE_SOURCE_DIR}/tests/dos/*.bsa)
   add_test(NAME dos.scripts.freedos
@@ -41,6 +42,12 @@ if(BATRUN_QEMU AND BATRUN_MCOPY AND BATRUN_MFORMAT)
                    --freedos ${CMAKE_SOURCE_DIR}/tests/dos/freedos/FREEDOS.IMG ${BATRUN_DOS_SCRIPTS})
   set_tests_properties(dos.scripts.freedos PROPERTIES TIMEOUT 600 LABELS dos
                        ENVIRONMENT "QEMU=${BATRUN_QEMU};MCOPY=${BATRUN_MCOPY};MFORMAT=${BATRUN_MFORMAT}")
+  # FreeCOM itself runs the programs from a batch file, in one more boot.
+  add_test(NAME dos.freecom
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dos/freecom.sh $<TARGET_FILE:batrun>
+                   ${CMAKE_SOURCE_DIR}/tests/dos/freedos/FREEDOS.IMG)
+  set_tests_properties(dos.freecom PROPERTIES TIMEOUT 120 LABELS dos
+                       ENVIRONMENT "QEMU=${BATRUN_QEMU};PATH=${BATRUN_MTOOLS_DIR}:$ENV{PATH}")
   message(STATUS "DOS tests: run under FreeDOS in ${BATRUN_QEMU}")
 else()
   message(STATUS "DOS tests under FreeDOS: left out (no qemu-system-i386 or mtools)")

@@ -135,6 +135,39 @@ TEST_F(Chain, ProgramAsFirstInterpreterKeepsItsBlock) {
   EXPECT_EQ(Who(), "own");
 }
 
+// Interpreters that keep their blocks at the top of memory: the program's
+// own block and a secondary COMMAND /C's (its own parent as well) come
+// before the first interpreter's in the chain. The first owner that is its
+// own parent names the master; without the INT 20h that starts a PSP, an
+// owner is no interpreter, and the first block met is taken as before.
+TEST_F(Chain, FirstOwnParentNamesTheMaster) {
+  const uint16_t primary = 0x0111, secondary = 0x0200, secondaryBlock = 0x0500, master = 0x0511;
+  for (bool signed_ : {true, false}) {
+    SetUp();
+    ResetMasterEnvironment();
+    Block(kFirst, 'M', 0x0008, 0x0F);
+    Block(primary - 1, 'M', primary, secondary - 1 - primary - 1);
+    Block(secondary - 1, 'M', secondary, kOwnEnvironment - 1 - secondary - 1);
+    for (uint16_t psp : {primary, secondary}) {
+      if (signed_) Word(psp, 0, 0x20CD);
+      Word(psp, 0x16, psp);
+    }
+    Word(primary, 0x2C, master);
+    Word(secondary, 0x2C, secondaryBlock);
+    Block(kOwnEnvironment - 1, 'M', kOwnPsp, kOwnPsp - kOwnEnvironment - 1);
+    Block(kOwnPsp - 1, 'M', kOwnPsp, secondaryBlock - 1 - kOwnPsp - 1);
+    Block(secondaryBlock - 1, 'M', secondary, 0x10);
+    Text(secondaryBlock, std::string("WHO=secondary\0\0", 15));
+    Block(master - 1, 'Z', primary, 0x10);
+    Text(master, std::string("WHO=master\0\0", 12));
+
+    LocateMasterEnvironment();
+    EXPECT_EQ(MasterSegment, signed_ ? master : secondaryBlock);
+    EXPECT_EQ(Who(), signed_ ? "master" : "secondary");
+    EXPECT_EQ(OwnerOf(kOwnEnvironment), 0);  // released
+  }
+}
+
 // Chains that never reach the program's block: sizes that run past the end
 // of memory or past segment FFFFh, owners outside memory, a list of lists at
 // the edge. Each walk ends, reads nothing outside, and adopts nothing.

@@ -304,3 +304,32 @@ TEST(EnvironmentExport, ProgramsEndingTogetherKeepEveryLine) {
   for (int i = 1; i <= 24; ++i)
     EXPECT_NE(content.find("export V" + std::to_string(i) + "='x'\n"), std::string::npos) << i;
 }
+
+// PATH reaches the shell in host form, with the directories of the start
+// that the script left out after its own; a removed PATH gives the start's
+// directories back instead of an unset. Drive C: is a temporary directory.
+TEST(EnvironmentExport, PathKeepsTheShellsDirectories) {
+  TempDirectory temp;
+  const std::string& c = temp.work;
+  setenv("BATRUN_DRIVE_C", c.c_str(), 1);
+  struct PathCase {
+    std::vector<std::string> after;
+    std::string statements;
+    std::vector<std::string> restored;
+  };
+  const PathCase cases[] = {
+      {{"PATH=C:\\TOOLS;/usr/bin:/bin"}, "export PATH='" + c + "/TOOLS:/usr/bin:/bin'\n", {}},
+      {{"PATH=C:\\TOOLS"}, "export PATH='" + c + "/TOOLS:/usr/bin:/bin'\n", {"/usr/bin", "/bin"}},
+      {{"PATH=/bin;;C:"}, "export PATH='/bin:" + c + ":/usr/bin'\n", {"/usr/bin"}},
+      {{"PATH=/opt:/bin"}, "export PATH='/opt:/bin:/usr/bin'\n", {"/usr/bin"}},
+      {{}, "export PATH='/usr/bin:/bin'\n", {"/usr/bin", "/bin"}},
+  };
+  for (const PathCase& test : cases) {
+    PathExport path{"/usr/bin:/bin", {}};
+    EXPECT_EQ(EnvironmentExportStatements(Block({"PATH=/usr/bin:/bin"}), Block(test.after),
+                                          CodePage::Cp865, &path),
+              test.statements);
+    EXPECT_EQ(path.restored, test.restored) << test.statements;
+  }
+  unsetenv("BATRUN_DRIVE_C");
+}
