@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/fake_platform.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 #include "variables/expand_text.h"
 #include "variables/variable_store.h"
 

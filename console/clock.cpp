@@ -3,13 +3,16 @@
 #include "console/console_services.h"
 #include "platform/dos_platform.h"
 #include "runtime/handlers.h"
+#include "runtime/layer_services.h"
 #include "runtime/number_text.h"
 #include "runtime/operand_readers.h"
 
 ClockState TheClock{0, 1, 1, 7, 0};
+void (*BeforeInstruction)() = nullptr;
 
 void ResetClock() {
   TheClock = ClockState{0, 1, 1, 7, 0};
+  BeforeInstruction = nullptr;
 }
 
 void ShowClock() {
@@ -33,7 +36,7 @@ void ShowClock() {
   TextAttribute = attribute;
 }
 
-uint8_t ReadKeyWithClock() {
+uint16_t ReadAnyKeyWithClock() {
   for (;;) {
     if (TheClock.enabled != 0) ShowClock();
     if (!KeyAvailable()) {
@@ -44,12 +47,20 @@ uint8_t ReadKeyWithClock() {
     }
     uint8_t c = ReadRawKey();
     if (c != 0) return c;
-    ReadRawKey();  // the scan code of a key without a character
+    return static_cast<uint16_t>(kScanKey | ReadRawKey());
+  }
+}
+
+uint8_t ReadKeyWithClock() {
+  for (;;) {
+    uint16_t key = ReadAnyKeyWithClock();
+    if (key < kScanKey) return static_cast<uint8_t>(key);
   }
 }
 
 void Clock(Activation& a) {
   TheClock.enabled = ReadScriptByte(a);
+  BeforeInstruction = TheClock.enabled != 0 ? ShowClock : nullptr;
   if (TheClock.enabled == 0) return;
   TheClock.column = ReadScriptByte(a);
   TheClock.row = ReadScriptByte(a);

@@ -16,4 +16,8 @@ extern ClockState TheClock;
 void ShowClock();
 // Waits for a key that has a character and returns it (never 0).
 uint8_t ReadKeyWithClock();
+// Waits for any key: its character, or kScanKey plus the scan code of a key
+// without one (a cursor key, F1).
+constexpr uint16_t kScanKey = 0x100;
+uint16_t ReadAnyKeyWithClock();
 void ResetClock();

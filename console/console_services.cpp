@@ -103,6 +103,16 @@ void MoveCursorTo(uint8_t column, uint8_t row) {
                           static_cast<uint8_t>(screenRow - 1));
 }
 
+void PaintCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute) {
+  if (column < 1 || row < 1) return;
+  const ConsoleWindow& window = Window();
+  uint16_t screenColumn = static_cast<uint16_t>(window.left + column - 1);
+  uint16_t screenRow = static_cast<uint16_t>(window.top + row - 1);
+  if (screenColumn > window.right || screenRow > window.bottom) return;
+  Dos().WriteCells(static_cast<uint8_t>(screenColumn - 1), static_cast<uint8_t>(screenRow - 1),
+                   character, attribute, 1);
+}
+
 uint8_t CursorColumn() {
   uint8_t column, row;
   ScreenCursor(&column, &row);

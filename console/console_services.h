@@ -30,6 +30,9 @@ void SetWholeScreenWindow();
 void ClearConsoleWindow();
 void ClearToWindowEdge();
 void MoveCursorTo(uint8_t column, uint8_t row);
+// One cell of the window with its character and attribute; the cursor stays.
+// A cell outside the window is ignored.
+void PaintCell(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute);
 uint8_t CursorColumn();
 uint8_t CursorRow();
 void SetForegroundColor(uint8_t color);

@@ -6,6 +6,7 @@
 #include "runtime/handlers.h"
 #include "runtime/hot_path.h"
 #include "runtime/operand_readers.h"
+#include "variables/variable_instructions.h"
 
 namespace {
 constexpr uint8_t kEscape = 0x1B;
@@ -35,4 +36,8 @@ void Pause(Activation& a) {
 
 void Beep(Activation&) {
   WriteScriptChar(kBell);
+}
+
+void ReportEnvironmentFull() {
+  WriteScriptLine(LiteralText(kEnvironmentFull));
 }

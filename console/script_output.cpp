@@ -220,3 +220,12 @@ void ResetScriptOutput() {
   standardOutput = StandardOutputFacts{};
   OutputRedirected = false;
 }
+
+BATRUN_HOT void RestoreOutput() {
+  if (ScriptOutput.used != 0) FlushScriptOutput();
+  if (OutputRedirected) {
+    CloseScriptOutput();
+    AttachStandardOutputForAppending();
+    OutputRedirected = false;
+  }
+}

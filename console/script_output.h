@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "runtime/counted_string.h"
+#include "runtime/layer_services.h"
 
 struct ScriptOutputStream {
   uint16_t handle;
@@ -30,8 +31,8 @@ void AttachScriptOutput(uint16_t handle);
 // continues at its end, and an end-of-file mark in its last 128 bytes is
 // removed with everything after it.
 void AttachStandardOutputForAppending();
-// Writes out what is buffered; closes the target unless it is standard output.
-void CloseScriptOutput();
+// CloseScriptOutput and RestoreOutput, declared by runtime/layer_services.h,
+// are defined here.
 
 void WriteScriptText(ByteView text);
 void WriteScriptChar(uint8_t c);

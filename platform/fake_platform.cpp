@@ -6,8 +6,8 @@
 
 #include "console/console_services.h"
 #include "platform/stack_floor.h"
+#include "program/startup.h"
 #include "runtime/script_image.h"
-#include "runtime/startup.h"
 
 int FakePlatform::RunImage(const std::vector<uint8_t>& image) {
   Prepare(image);

@@ -3,12 +3,11 @@
 #include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/hot_path.h"
+#include "runtime/layer_services.h"
 #include "runtime/loops.h"
 #include "runtime/number_text.h"
 #include "runtime/operand_readers.h"
 #include "runtime/script_image.h"
-#include "variables/expand_text.h"
-#include "variables/variable_instructions.h"
 
 namespace {}  // namespace
 

@@ -1,10 +1,9 @@
 #include "runtime/execute_from.h"
 
-#include "console/clock.h"
-#include "console/script_output.h"
 #include "platform/dos_platform.h"
 #include "runtime/encoding.h"
 #include "runtime/hot_path.h"
+#include "runtime/layer_services.h"
 #include "runtime/operand_readers.h"
 #include "runtime/terminate.h"
 
@@ -18,22 +17,13 @@ BATRUN_HOT void ExecuteFrom(ScriptOffset start) {
   if (reinterpret_cast<uintptr_t>(&a) < dos.StackFloor()) RuntimeError(202);
   for (;;) {
     dos.InstructionBoundary();
-    if (TheClock.enabled != 0) [[unlikely]]
-      ShowClock();
+    if (BeforeInstruction != nullptr) [[unlikely]]
+      BeforeInstruction();
     if (dos.tracing) [[unlikely]]
       dos.TraceInstruction(a.pc);
     a.opcode = ReadScriptByte(a);
     if (const Instruction* instruction = DecodeOpcode(a.opcode)) instruction->handler(a);
     RestoreOutput();
     if (a.opcode == 0x00 || a.returnFlag) break;
-  }
-}
-
-BATRUN_HOT void RestoreOutput() {
-  if (ScriptOutput.used != 0) FlushScriptOutput();
-  if (OutputRedirected) {
-    CloseScriptOutput();
-    AttachStandardOutputForAppending();
-    OutputRedirected = false;
   }
 }

@@ -11,6 +11,3 @@
 // platform's stack floor ends the program with run-time error 202 instead of
 // running out of stack.
 void ExecuteFrom(ScriptOffset start);
-
-// The after-instruction step: flush ScriptOutput and end a redirection.
-void RestoreOutput();

@@ -3,9 +3,9 @@
 #include "runtime/encoding.h"
 #include "runtime/execute_from.h"
 #include "runtime/handlers.h"
+#include "runtime/layer_services.h"
 #include "runtime/loops.h"
 #include "runtime/operand_readers.h"
-#include "variables/variable_store.h"
 
 // The found file's path: the mask's directory part, then the name, cut at
 // the 127 characters a letter variable holds. (Cutting at the mask's capacity

@@ -1,8 +1,8 @@
 #include "runtime/operand_readers.h"
 
 #include "runtime/hot_path.h"
+#include "runtime/layer_services.h"
 #include "runtime/script_image.h"
-#include "variables/expand_text.h"
 
 BATRUN_HOT void ReadScriptRawText(Activation& a, uint8_t capacity, CountedString<127>& result) {
   if (capacity > 127) capacity = 127;

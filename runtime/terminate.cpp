@@ -1,7 +1,7 @@
 #include "runtime/terminate.h"
 
-#include "console/script_output.h"
 #include "platform/dos_platform.h"
+#include "runtime/layer_services.h"
 
 void Terminate(uint8_t code) {
   CloseScriptOutput();

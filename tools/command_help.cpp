@@ -8,7 +8,8 @@
 const char* const kUsage =
     "usage: batrun run [--trace] IMAGE|SOURCE.bsa [ARGS...] | asm SOURCE.bsa -o IMAGE |\n"
     "       disasm IMAGE |\n"
-    "       pack [--line-end lf] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM |\n"
+    "       pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos]\n"
+    "            IMAGE|SOURCE.bsa -o PROGRAM |\n"
     "       import LEGACY.EXE -o IMAGE |\n"
     "       shell-init bash|zsh | help [COMMAND] | --help | --version\n";
 
@@ -40,13 +41,20 @@ const CommandText kCommands[] = {
      "and the exit code is 1.\n"},
     {"disasm", "disasm IMAGE", "print an image as source",
      "Prints IMAGE as assembly source that assembles to the same bytes.\n"},
-    {"pack", "pack [--line-end lf] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM",
+    {"pack",
+     "pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos] IMAGE|SOURCE.bsa -o "
+     "PROGRAM",
      "make a standalone program of a script",
      "Writes PROGRAM, a copy of batrun that runs the script: every argument of\n"
      "PROGRAM goes to the script; it has no options of its own. The script may\n"
      "come from an image, source or a DOS executable, as run takes them.\n"
      "  --line-end lf    line ends to files and pipes are LF alone unless\n"
      "                   BATRUN_LINE_END says otherwise (default: crlf)\n"
+     "  --charset utf-8  text to and from files and pipes is UTF-8 unless\n"
+     "                   BATRUN_CHARSET says otherwise (default: cp)\n"
+     "  --menu arrows    the Menu marks an item with a bar that the cursor keys\n"
+     "                   move and Enter takes, unless BATRUN_MENU says otherwise\n"
+     "                   (default: digits)\n"
      "  --target dos     PROGRAM is a DOS executable instead (386 or later,\n"
      "                   DOS 3.0 or later)\n"},
     {"import", "import LEGACY.EXE -o IMAGE", "take the script out of a DOS executable",
@@ -65,12 +73,14 @@ constexpr const char* kSettings =
     "Settings (environment variables, all optional):\n"
     "  BATRUN_CONSOLE=headless|virtual  no terminal; virtual: output lands on a screen model\n"
     "  BATRUN_SCREEN=FILE               write the final screen to FILE as text\n"
-    "  BATRUN_KEYS=FILE                 read keys from FILE\n"
+    "  BATRUN_KEYS=FILE                 read keys from FILE (/dev/tty: the terminal)\n"
+    "  BATRUN_MENU=arrows|digits        the Menu's keys: a bar and cursor keys too (digits)\n"
     "  BATRUN_CODEPAGE=865|437|850      the code page of the script's texts\n"
     "  BATRUN_ENV_ROOM=N                free bytes in the environment block (1024)\n"
     "  BATRUN_ENV_FILE=FILE             where the shell hook collects variables\n"
     "  BATRUN_DRIVE_X=DIR               the directory that drive X: names\n"
     "  BATRUN_LINE_END=lf|crlf          line ends to files and pipes (crlf)\n"
+    "  BATRUN_CHARSET=utf-8|cp          text to and from files and pipes (cp: code-page bytes)\n"
     "  BATRUN_TRACE=1                   trace each instruction on standard error\n"
     "  COLUMNS, LINES                   the screen size without a terminal\n";
 

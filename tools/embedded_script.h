@@ -15,6 +15,8 @@
 // What a packed program keeps beside its script: the defaults of its run.
 struct PackedOptions {
   bool lineFeedLineEnds = false;  // line ends to files and pipes are LF alone
+  bool utf8Text = false;          // text to and from files and pipes is UTF-8
+  bool menuArrowKeys = false;     // the Menu's highlight bar and cursor keys
 };
 
 // CRC-32 (the polynomial of zip and PNG) of `size` bytes.

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "console/menu.h"
 #include "platform/host/host_platform.h"
+#include "program/startup.h"
 #include "runtime/script_image.h"
-#include "runtime/startup.h"
 #include "tools/assembler.h"
 #include "tools/command_help.h"
 #include "tools/disassembler.h"
@@ -132,8 +133,10 @@ std::string DescribeInstruction(uint16_t offset) {
                            const std::vector<std::string>& arguments,
                            const std::string& programPath, const PackedOptions& options = {},
                            bool trace = false) {
-  static HostPlatform* host = new HostPlatform(arguments, programPath, options.lineFeedLineEnds);
+  static HostPlatform* host =
+      new HostPlatform(arguments, programPath, options.lineFeedLineEnds, options.utf8Text);
   if (trace) host->tracing = true;
+  MenuArrowKeys = MenuArrowSetting(host->settings.menu, options.menuArrowKeys);
   host->describeInstruction = DescribeInstruction;
   SetPlatform(host);
   LoadScriptImage(image.data(), static_cast<uint32_t>(image.size()));
@@ -220,20 +223,32 @@ int Disasm(const std::vector<std::string>& args) {
 }
 
 int Pack(std::vector<std::string> args, const char* argv0) {
-  std::string input, output, lineEnd, target;
-  bool lineEndGiven = false, targetGiven = false;
+  std::string input, output, lineEnd, target, charset, menu;
+  bool lineEndGiven = false, targetGiven = false, charsetGiven = false, menuGiven = false;
   if (!TakeOption(args, "--line-end", lineEnd, lineEndGiven) ||
       (lineEndGiven && lineEnd != "lf" && lineEnd != "crlf"))
     return UsageError("--line-end takes lf or crlf");
+  if (!TakeOption(args, "--charset", charset, charsetGiven) ||
+      (charsetGiven && charset != "utf-8" && charset != "cp"))
+    return UsageError("--charset takes utf-8 or cp");
   if (!TakeOption(args, "--target", target, targetGiven) ||
       (targetGiven && target != "dos" && target != "host"))
     return UsageError("--target takes dos or host");
+  if (!TakeOption(args, "--menu", menu, menuGiven) ||
+      (menuGiven && menu != "arrows" && menu != "digits"))
+    return UsageError("--menu takes arrows or digits");
   bool dos = target == "dos";
   // A DOS program writes CR LF as DOS does; the setting is the host's.
   if (dos && lineEnd == "lf")
     return UsageError("--line-end lf is for host programs, not --target dos");
+  if (dos && charset == "utf-8")
+    return UsageError("--charset utf-8 is for host programs, not --target dos");
+  if (dos && menu == "arrows")
+    return UsageError("--menu arrows is for host programs, not --target dos");
   PackedOptions options;
   options.lineFeedLineEnds = lineEnd == "lf";
+  options.utf8Text = charset == "utf-8";
+  options.menuArrowKeys = menu == "arrows";
   if (!InputAndOutput(args, input, output))
     return UsageError("pack needs IMAGE -o PROGRAM [--target dos]");
   if (dos && kDosRuntimeSize == 0)

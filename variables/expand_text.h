@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "runtime/counted_string.h"
+#include "runtime/layer_services.h"
 
 // How many references one text may replace. A value that brings its own
 // reference back (a %1 whose text is %1) would rescan without end; after
 // this many replacements the '%' characters left are removed.
 constexpr uint16_t kMaxReplacements = 256;
 
-// Replaces every %d, %%X and %NAME% in place; the result holds no '%'.
-void ExpandText(CountedString<127>& text);
+// ExpandText, declared by runtime/layer_services.h, is defined here.

@@ -1,22 +1,12 @@
 // Set, Shift and AssignVariable.
 #include "variables/variable_instructions.h"
 
-#include "console/fixed_messages.h"
-#include "console/script_output.h"
 #include "environment/master_environment.h"
 #include "runtime/encoding.h"
 #include "runtime/handlers.h"
 #include "runtime/operand_readers.h"
 #include "variables/expand_text.h"
 #include "variables/variable_store.h"
-
-namespace {
-
-void ReportEnvironmentFull() {
-  WriteScriptLine(LiteralText(kEnvironmentFull));
-}
-
-}  // namespace
 
 // "%%" and a letter (letter form), or NAME=value; references anywhere in the
 // text are expanded, the name's included.

@@ -1,10 +1,11 @@
-// The shared assignment step of GetKey, Input and Count.
+// The shared assignment step of GetKey, Input and Count: AssignVariable,
+// declared by runtime/layer_services.h, is defined with Set and Shift in
+// variable_instructions.cpp.
 #pragma once
 
-#include <cstdint>
+#include "runtime/layer_services.h"
 
-#include "runtime/counted_string.h"
-
-// Sets the variable named by the letter in the master environment and, when
-// that succeeds, in the letter variables; "Environment is full" otherwise.
-void AssignVariable(uint8_t letter, ByteView value);
+// "Environment is full" on the script's output: the console's message,
+// defined there (console/messages.cpp), so that the variables include
+// nothing of the console.
+void ReportEnvironmentFull();

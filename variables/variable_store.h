@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/counted_string.h"
+#include "runtime/layer_services.h"
 
 extern uint8_t* ParameterSlots[10];
 extern uint8_t* LetterVariables[26];
@@ -18,8 +19,7 @@ void EmptyLetterVariables();
 // The variable a letter names, or the empty text. A character that is not
 // 'A'-'Z' after NationalUpCase names no slot and reads as empty.
 void GetLetterVariable(uint8_t letter, CountedString<127>& value);
-// Stores a copy (cut to 127); a character that names no slot is ignored.
-void SetLetterVariable(uint8_t letter, ByteView value);
+// SetLetterVariable (runtime/layer_services.h) stores one.
 
 // The text held by a slot or letter variable (empty for nullptr).
 ByteView SlotText(const uint8_t* block);

@@ -10,7 +10,7 @@
 #include "platform/dos/script_segment.h"
 #include "platform/dos_layout.h"
 #include "platform/packed_trailer.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 
 uint32_t ScriptSegmentBytes = 0;
 

@@ -169,7 +169,7 @@ DosResult HostPlatform::AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t
                                          uint16_t count) {
   if (count == 0 || std::memchr(bytes, kEndOfFileMark, count) != nullptr) {
     LeaveKnownTail(file.handle);
-    return WriteFile(file.handle, bytes, count);
+    return WriteToDescriptor(file.handle, fd, bytes, count);
   }
   uint16_t written = 0;
   while (written < count) {

@@ -88,8 +88,11 @@ void RestoreTerminalFromSignal() {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &old);
+  char below[32];
+  size_t moves = BelowDrawingSequence(below);
+  ssize_t ignored = moves == 0 ? 0 : write(HostConsole.tty, below, moves);
   static const char kReset[] = "\x1b[0m";
-  ssize_t ignored = write(HostConsole.tty, kReset, sizeof kReset - 1);
+  ignored = write(HostConsole.tty, kReset, sizeof kReset - 1);
   (void)ignored;
   tcsetattr(HostConsole.tty, TCSANOW, &HostConsole.savedMode);
   sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -137,6 +140,7 @@ void OnContinue(int) {
   if (HostConsole.rawActive && InTerminalForeground()) {
     tcsetattr(HostConsole.tty, TCSANOW, &HostConsole.runMode);
     HostConsole.cursorKnown = false;
+    HostConsole.lowestDrawnRow = -1;
   }
   errno = saved;
 }
@@ -200,6 +204,35 @@ void WriteScreenFile(const ScreenBuffer& screen, const std::string& path) {
                  error.c_str());
 }
 
+// Whether the key file names the terminal itself (/dev/tty or its device).
+bool NamesTheTerminal(const char* path) {
+  if (std::strcmp(path, "/dev/tty") == 0) return true;
+  struct stat named, tty;
+  return stat(path, &named) == 0 && fstat(HostConsole.tty, &tty) == 0 && S_ISCHR(named.st_mode) &&
+         named.st_rdev == tty.st_rdev;
+}
+
+// Standard input that is the null device carries no answers: what a shell
+// gives a job it starts with `&` without job control, not a choice of the
+// user's.
+bool StandardInputIsNull() {
+  struct stat in, null;
+  return fstat(0, &in) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(in.st_mode) &&
+         in.st_rdev == null.st_rdev;
+}
+
+// Keys and Input's lines come from one source: a key file when one is named
+// (the terminal when it names the terminal), else standard input unless that
+// is a terminal or the null device; the screen is drawn on the terminal
+// either way.
+KeySource ChooseKeySource(const char* keyFile) {
+  bool terminal = HostConsole.mode == ConsoleMode::Terminal;
+  if (keyFile != nullptr && *keyFile != '\0')
+    return terminal && NamesTheTerminal(keyFile) ? KeySource::Terminal : KeySource::KeyFile;
+  if (terminal && (isatty(0) || StandardInputIsNull())) return KeySource::Terminal;
+  return KeySource::StandardInput;
+}
+
 }  // namespace
 
 // Until the first launch or the terminal's handlers, Ctrl-\ keeps its
@@ -216,6 +249,30 @@ void RestoreTypedAhead(char* bytes, size_t count) {
   for (size_t i = 0; i < n; ++i)
     if (bytes[i] == '\n') bytes[i] = '\r';
   HostConsole.typedAhead -= n;
+}
+
+// Column 1 of the row below the drawing: a cursor move there, or, below the
+// last row, a move to the last row and a line end that scrolls the terminal.
+size_t BelowDrawingSequence(char* out) {
+  const ScreenBuffer* screen = HostConsole.screen;
+  int lowest = HostConsole.lowestDrawnRow;
+  if (screen == nullptr || lowest < 0 || !HostConsole.cursorKnown || screen->cursorRow > lowest)
+    return 0;
+  int row = lowest + 1 < screen->rows ? lowest + 2 : screen->rows;  // 1-based
+  size_t n = 0;
+  out[n++] = '\x1b';
+  out[n++] = '[';
+  if (row >= 100) out[n++] = static_cast<char>('0' + row / 100);
+  if (row >= 10) out[n++] = static_cast<char>('0' + row / 10 % 10);
+  out[n++] = static_cast<char>('0' + row % 10);
+  out[n++] = ';';
+  out[n++] = '1';
+  out[n++] = 'H';
+  if (lowest + 1 >= screen->rows) {
+    out[n++] = '\r';
+    out[n++] = '\n';
+  }
+  return n;
 }
 
 void FlushConsoleOutput() {
@@ -239,6 +296,7 @@ void ApplyRunTerminalMode() {
   HostConsole.rawActive = true;
   HostConsole.renderer.Forget();
   HostConsole.cursorKnown = false;
+  HostConsole.lowestDrawnRow = -1;  // the terminal's rows may have moved meanwhile
 }
 
 // Asks the terminal where its cursor is (ESC [ 6 n, answered by ESC [ row ;
@@ -320,16 +378,23 @@ void HostPlatform::StartConsole() {
     NoteTypedAhead();
   }
   screen.Resize(static_cast<uint8_t>(columns), static_cast<uint8_t>(rows));
-  if (settings.keyFile != nullptr && *settings.keyFile != '\0') {
-    HostConsole.keySource = KeySource::KeyFile;
-    HostConsole.keyFilePath = settings.keyFile;
-  } else if (HostConsole.mode == ConsoleMode::Terminal) {
-    HostConsole.keySource = KeySource::Terminal;
-  }
+  HostConsole.screen = &screen;
+  HostConsole.keySource = ChooseKeySource(settings.keyFile);
+  if (HostConsole.keySource == KeySource::KeyFile) HostConsole.keyFilePath = settings.keyFile;
   if (HostConsole.mode == ConsoleMode::Terminal) InstallTerminalSignalHandlers();
 }
 
+// However the program ends on the terminal, the shell's next line comes
+// below what the script drew.
 void HostPlatform::ShutdownConsoleBackEnd() {
+  if (HostConsole.rawActive) {
+    char below[32];
+    size_t n = BelowDrawingSequence(below);
+    if (n > 0) {
+      HostConsole.renderer.Raw(std::string(below, n));
+      HostConsole.renderer.Forget();
+    }
+  }
   RestoreTerminalMode();
   if (!HostConsole.screenFile.empty()) WriteScreenFile(screen, HostConsole.screenFile);
 }

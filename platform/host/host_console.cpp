@@ -81,6 +81,8 @@ void HostPlatform::WriteCells(uint8_t column, uint8_t row, uint8_t character, ui
                               uint16_t count) {
   EnsureConsole();
   screen.WriteCells(column, row, character, attribute, count);
+  if (count > 0 && row < screen.rows && row > HostConsole.lowestDrawnRow)
+    HostConsole.lowestDrawnRow = row;
   if (!OnTerminal()) return;
   BeginDrawing();
   HostConsole.renderer.DrawCells(screen, column, row, count);

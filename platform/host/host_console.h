@@ -40,6 +40,12 @@ struct HostConsoleState {
   // took them in and made each Enter a line feed.
   size_t typedAhead = 0;
   std::deque<uint16_t> keys;  // decoded, waiting to be read
+
+  // The lowest screen row drawn on since the cursor was last known to the
+  // terminal's (-1: none), and the model, for the line below the drawing
+  // that the program leaves the terminal's cursor on.
+  int lowestDrawnRow = -1;
+  const ScreenBuffer* screen = nullptr;
 };
 
 extern HostConsoleState HostConsole;
@@ -59,5 +65,9 @@ struct HostPlatform;
 void TeletypeWrite(HostPlatform& host, const uint8_t* bytes, uint16_t count);
 // Reads the terminal's cursor into the model (terminal back end).
 void QueryTerminalCursor(HostPlatform& host);
+// The sequence that puts the terminal's cursor on column 1 of the row below
+// the lowest row drawn, unless it stands lower already; 0 bytes when there
+// is nothing to move. Async-signal-safe: `out` holds at least 32 bytes.
+size_t BelowDrawingSequence(char* out);
 // Key bytes the ANSI driver answers a status request with.
 void QueueKeyBytes(const std::string& bytes);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "platform/host/kept_searches.h"
 #include "platform/host/shared_input.h"
 #include "platform/host/terminal_line_input.h"
+#include "platform/host/text_charset.h"
 #include "runtime/hot_path.h"
 
 uint16_t DosErrorOf(int error) {
@@ -180,6 +182,41 @@ BATRUN_HOT DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
   return DosResult{handle, kDosOk};
 }
 
+namespace {
+
+// Standard input's UTF-8 as code-page bytes: what a read gave that the
+// caller had no room for waits for the next read.
+struct Utf8Input {
+  Utf8Reader reader;
+  std::string decoded;
+  bool ended = false;
+};
+
+Utf8Input utf8Input;
+
+DosResult ReadUtf8Input(int fd, uint8_t* buffer, uint16_t count) {
+  Utf8Input& in = utf8Input;
+  while (in.decoded.empty() && !in.ended) {
+    char chunk[512];
+    ssize_t n = read(fd, chunk, std::min<size_t>(sizeof chunk, count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosResult{0, DosErrorOf(errno)};
+    if (n == 0) {
+      in.ended = true;
+      in.reader.Finish(in.decoded);
+    } else {
+      in.reader.Decode(HostCharset.page, chunk, static_cast<size_t>(n), in.decoded);
+    }
+  }
+  size_t n = std::min<size_t>(in.decoded.size(), count);
+  std::copy_n(in.decoded.begin(), n, buffer);
+  in.decoded.erase(0, n);
+  if (n == 0) in.ended = false;  // the end is told once, as read tells it
+  return DosResult{static_cast<uint16_t>(n), kDosOk};
+}
+
+}  // namespace
+
 DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
@@ -206,6 +243,7 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
   }
   if (handle == kStandardInput && fd == 0 && HostConsole.keySource == KeySource::StandardInput)
     return DosResult{SharedInputLine(buffer, count), kDosOk};
+  if (handle == kStandardInput && HostCharset.utf8) return ReadUtf8Input(fd, buffer, count);
   ssize_t n;
   do n = read(fd, buffer, count);
   while (n < 0 && errno == EINTR);
@@ -217,8 +255,8 @@ DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t coun
 // that is a file or a pipe goes straight to the write.
 BATRUN_HOT DosResult HostPlatform::WriteFile(uint16_t handle, const uint8_t* bytes,
                                              uint16_t count) {
-  if (handle == kStandardOutput && count != 0 && FdOf(handle) == 1 && StandardOutputIsNoConsole())
-      [[likely]] {
+  if (handle == kStandardOutput && count != 0 && FdOf(handle) == 1 && StandardOutputIsNoConsole() &&
+      !HostCharset.utf8) [[likely]] {
     DosResult written = WriteAll(1, bytes, count);
     standardOutputEnd += written.value;
     return written;
@@ -234,6 +272,28 @@ DosResult HostPlatform::WriteOther(uint16_t handle, const uint8_t* bytes, uint16
     WriteStandardOutputToConsole(bytes, count);
     return DosResult{count, kDosOk};
   }
+  if (HostCharset.utf8 && count != 0) return WriteAsUtf8(handle, fd, bytes, count);
+  return WriteToDescriptor(handle, fd, bytes, count);
+}
+
+// BATRUN_CHARSET=utf-8: the code page's text goes to files and pipes as
+// UTF-8 (at most three bytes a character, in pieces a write can take). The
+// caller is told its own count.
+DosResult HostPlatform::WriteAsUtf8(uint16_t handle, int fd, const uint8_t* bytes, uint16_t count) {
+  std::string text;
+  AppendCodePageAsUtf8(HostCharset.page, bytes, count, text);
+  const uint8_t* utf8 = reinterpret_cast<const uint8_t*>(text.data());
+  for (size_t at = 0; at < text.size();) {
+    uint16_t piece = static_cast<uint16_t>(std::min<size_t>(text.size() - at, 0xFFF0));
+    DosResult written = WriteToDescriptor(handle, fd, utf8 + at, piece);
+    if (written.error != kDosOk || written.value != piece) return DosResult{0, written.error};
+    at += piece;
+  }
+  return DosResult{count, kDosOk};
+}
+
+DosResult HostPlatform::WriteToDescriptor(uint16_t handle, int fd, const uint8_t* bytes,
+                                          uint16_t count) {
   if (handle > kStandardError) {
     OpenedFile* opened = OpenedFileOf(handle);
     if (opened != nullptr && opened->tailKnown) return AppendAtKnownEnd(fd, *opened, bytes, count);

@@ -11,6 +11,7 @@
 #include "platform/host/directory_names.h"
 #include "platform/host/environment_export.h"
 #include "platform/host/host_settings.h"
+#include "platform/host/text_charset.h"
 #include "platform/stack_floor.h"
 #include "runtime/hot_path.h"
 
@@ -40,9 +41,11 @@ bool LineFeedSetting(const char* setting, bool lineFeedDefault) {
 }  // namespace
 
 HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
-                           const std::string& programPath, bool lineFeedDefault)
+                           const std::string& programPath, bool lineFeedDefault, bool utf8Default)
     : settings(ReadHostSettings(environ)), arguments(arguments) {
   lineFeedLineEnds = LineFeedSetting(settings.lineEnd, lineFeedDefault);
+  HostCharset.utf8 = Utf8CharsetSetting(settings.charset, utf8Default);
+  if (HostCharset.utf8) HostCharset.page = CodePageFromEnvironment();
   tracing =
       settings.trace != nullptr && *settings.trace != '\0' && std::strcmp(settings.trace, "0") != 0;
   // The platform is made near the bottom of the stack, before the script runs.

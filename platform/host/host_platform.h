@@ -28,8 +28,10 @@ struct HostPlatform : DosPlatform, PlatformHints {
   // Each of `arguments` is one parameter (argv[0] is not among them);
   // `programPath` becomes %0. Line ends to files and pipes are LF alone when
   // BATRUN_LINE_END says `lf`, or when it is unset and `lineFeedDefault`.
+  // Text to and from files and pipes is UTF-8 when BATRUN_CHARSET says
+  // `utf-8`, or when it is unset and `utf8Default` (text_charset.h).
   HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath,
-               bool lineFeedDefault = false);
+               bool lineFeedDefault = false, bool utf8Default = false);
   ~HostPlatform() override { ForgetKnownTails(); }
 
   // Every service, optional ones included. Their bodies by group:
@@ -84,6 +86,8 @@ struct HostPlatform : DosPlatform, PlatformHints {
   bool StandardOutputIsConsole();
   // WriteFile for every other handle and case (host_files.cpp).
   [[gnu::noinline]] DosResult WriteOther(uint16_t handle, const uint8_t* bytes, uint16_t count);
+  DosResult WriteAsUtf8(uint16_t handle, int fd, const uint8_t* bytes, uint16_t count);
+  DosResult WriteToDescriptor(uint16_t handle, int fd, const uint8_t* bytes, uint16_t count);
   // The same question's quick answer, without a call: true when standard
   // output is known to be no terminal and no console has started.
   bool StandardOutputIsNoConsole() const {

@@ -1,6 +1,15 @@
 #include "platform/host/host_settings.h"
 
+#include <strings.h>
+
 #include <cstring>
+
+bool MenuArrowSetting(const char* setting, bool packed) {
+  if (setting == nullptr) return packed;
+  if (strcasecmp(setting, "arrows") == 0) return true;
+  if (strcasecmp(setting, "digits") == 0) return false;
+  return packed;
+}
 
 HostSettings ReadHostSettings(const char* const* environment) {
   struct Setting {
@@ -12,9 +21,11 @@ HostSettings ReadHostSettings(const char* const* environment) {
       {"ENV_FILE=", &HostSettings::environmentFile},
       {"ENV_ROOM=", &HostSettings::environmentRoom},
       {"LINE_END=", &HostSettings::lineEnd},
+      {"CHARSET=", &HostSettings::charset},
       {"CONSOLE=", &HostSettings::console},
       {"SCREEN=", &HostSettings::screenFile},
       {"KEYS=", &HostSettings::keyFile},
+      {"MENU=", &HostSettings::menu},
   };
   HostSettings settings;
   for (; environment != nullptr && *environment != nullptr; ++environment) {

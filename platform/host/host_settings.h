@@ -8,10 +8,16 @@ struct HostSettings {
   const char* environmentFile = nullptr;  // BATRUN_ENV_FILE
   const char* environmentRoom = nullptr;  // BATRUN_ENV_ROOM
   const char* lineEnd = nullptr;          // BATRUN_LINE_END
+  const char* charset = nullptr;          // BATRUN_CHARSET
   const char* console = nullptr;          // BATRUN_CONSOLE
   const char* screenFile = nullptr;       // BATRUN_SCREEN
   const char* keyFile = nullptr;          // BATRUN_KEYS
+  const char* menu = nullptr;             // BATRUN_MENU
 };
+
+// BATRUN_MENU: `arrows` or `digits` (in any case); unset, empty or anything
+// else keeps the packed program's choice, `packed`.
+bool MenuArrowSetting(const char* setting, bool packed);
 
 // Each setting's value as getenv gives it (the first entry of the name), or
 // nullptr when the list ("NAME=value" texts, ending in a null pointer) has

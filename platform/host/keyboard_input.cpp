@@ -17,6 +17,7 @@
 #include "platform/host/host_platform.h"
 #include "platform/host/keyboard_decoder.h"
 #include "platform/host/shared_input.h"
+#include "platform/host/text_charset.h"
 
 namespace {
 
@@ -133,6 +134,23 @@ bool ReadByte(HostPlatform& host, int fd, uint8_t* c) {
   }
 }
 
+// BATRUN_CHARSET=utf-8: the key of a UTF-8 character in the key file that
+// starts with `lead`. A byte that is no part of it is the next key.
+uint16_t KeyFileCharacter(HostPlatform& host, int fd, uint8_t lead) {
+  Utf8Reader reader;
+  std::string key;
+  char byte = static_cast<char>(lead);
+  reader.Decode(HostCharset.page, &byte, 1, key);
+  uint8_t c;
+  while (key.empty() && ReadByte(host, fd, &c)) {
+    byte = static_cast<char>(c);
+    reader.Decode(HostCharset.page, &byte, 1, key);
+  }
+  reader.Finish(key);
+  for (size_t i = key.size(); i-- > 1;) HostConsole.keys.push_front(static_cast<uint8_t>(key[i]));
+  return static_cast<uint8_t>(key[0]);
+}
+
 int MillisecondsToNextMinute() {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
@@ -187,6 +205,9 @@ uint16_t HostPlatform::ReadKey() {
   };
   uint8_t c;
   if (!next(&c) || c == kCtrlC) Break(*this);
+  // Standard input was decoded as it was read; a key file is decoded here.
+  if (c >= 0x80 && HostCharset.utf8 && HostConsole.keySource == KeySource::KeyFile)
+    return KeyFileCharacter(*this, fd, c);
   if (c != 0) return c;
   uint8_t scan;
   if (!next(&scan)) Break(*this);

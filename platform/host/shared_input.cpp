@@ -9,15 +9,29 @@
 
 #include "platform/host/host_console.h"
 #include "platform/host/host_platform.h"
+#include "platform/host/text_charset.h"
 
 namespace {
 
 struct SharedInputState {
   std::string bytes;  // read from standard input, not yet taken
   bool ended = false;
+  Utf8Reader utf8;  // BATRUN_CHARSET=utf-8: what is read becomes code-page bytes
 };
 
 SharedInputState Shared;
+
+// Adds what was read; false when nothing could be taken yet (a UTF-8
+// sequence waits for its rest).
+bool Take(const char* chunk, size_t count) {
+  if (!HostCharset.utf8) {
+    Shared.bytes.append(chunk, count);
+    return true;
+  }
+  size_t had = Shared.bytes.size();
+  Shared.utf8.Decode(HostCharset.page, chunk, count, Shared.bytes);
+  return Shared.bytes.size() != had;
+}
 
 // Reads what standard input has into the buffer, waiting for at least one
 // byte; false at its end. `host` given: an interrupting Ctrl-C is acted on.
@@ -27,15 +41,17 @@ bool Fill(HostPlatform* host) {
   for (;;) {
     ssize_t n = read(0, chunk, sizeof chunk);
     if (n > 0) {
-      Shared.bytes.append(chunk, static_cast<size_t>(n));
-      return true;
+      if (Take(chunk, static_cast<size_t>(n))) return true;
+      continue;
     }
     if (n < 0 && errno == EINTR) {
       if (host != nullptr) host->InstructionBoundary();
       continue;
     }
     Shared.ended = true;
-    return false;
+    size_t had = Shared.bytes.size();
+    Shared.utf8.Finish(Shared.bytes);
+    return Shared.bytes.size() != had;
   }
 }
 

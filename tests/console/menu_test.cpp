@@ -1,13 +1,17 @@
 // The menu's choice keys past what a script can lay down (over 21 items),
 // its jump and its window; the picture is tests/scripts/console/menu_picture.bsa.
+#include "console/menu.h"
+
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "console/console_services.h"
 #include "platform/fake_platform.h"
 #include "tests/support/image_bytes.h"
+#include "tools/assembler.h"
 
 namespace {
 
@@ -41,6 +45,11 @@ struct ChoiceCase {
   std::string chosen;  // what the script says afterwards; "" when it breaks off
   int exitCode;
 };
+
+// A case shows as its name in test listings, not as a dump of its bytes.
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MenuChoice : public testing::TestWithParam<ChoiceCase> {};
 
@@ -108,6 +117,75 @@ TEST(Menu, BoxesThatDoNotFitStillChoose) {
     EXPECT_EQ(Window().right, 80);
     EXPECT_EQ(Window().bottom, 25);
   }
+}
+
+// With the highlight bar: the keys that move it, Enter, and the digit keys
+// that still choose at once; the bar stands on the chosen item's row, edge
+// to edge inside the frame, in the reverse of the Menu's attribute (1Eh: 69h).
+constexpr uint16_t kUp = 0x4800, kDown = 0x5000, kHome = 0x4700, kEnd = 0x4F00, kEnter = 13;
+
+struct BarCase {
+  const char* name;
+  std::vector<uint16_t> keys;
+  int chosen;
+};
+
+class MenuBar : public testing::TestWithParam<BarCase> {};
+
+TEST_P(MenuBar, MovesAndTakesTheMarkedItem) {
+  const BarCase& c = GetParam();
+  MenuArrowKeys = true;
+  FakePlatform dos;
+  dos.standardOutputIsConsole = true;
+  dos.keys.assign(c.keys.begin(), c.keys.end());
+  std::vector<uint8_t> image;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(
+      Assemble("Color 14 1\nMenu 5 3 12 \"T\"\n \"one\" c1\n \"two\" c2\n"
+               " \"three\" c3\nEndMenu\nc1: Echo \"chose 1\"\nEnd\n"
+               "c2: Echo \"chose 2\"\nEnd\nc3: Echo \"chose 3\"\nEnd\n",
+               "bar.bsa", image, messages));
+  int code = dos.RunImage(image);
+  MenuArrowKeys = false;
+  ASSERT_EQ(code, 0);
+  EXPECT_NE(dos.standardOutput.find("chose " + std::to_string(c.chosen) + "\r\n"),
+            std::string::npos)
+      << dos.standardOutput;
+  for (uint8_t item = 1; item <= 3; ++item) {
+    uint8_t row = static_cast<uint8_t>(2 + item);  // 0-based: the box's row 3 is 2
+    for (uint8_t column = 5; column <= 14; ++column) {
+      uint8_t want = item == c.chosen ? 0x69 : 0x1E;
+      EXPECT_EQ(dos.screen.At(column, row).attribute, want)
+          << "item " << int(item) << " column " << int(column);
+    }
+  }
+  std::string row = dos.screen.RowBytes(static_cast<uint8_t>(2 + c.chosen)).substr(4, 12);
+  std::string labels[] = {"one", "two", "three"};
+  EXPECT_EQ(row, "\xB3 " + labels[c.chosen - 1] +
+                     std::string(9 - labels[c.chosen - 1].size(), ' ') + "\xB3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MenuBar,
+    testing::Values(BarCase{"EnterTakesTheFirst", {kEnter}, 1},
+                    BarCase{"DownAndEnter", {kDown, kEnter}, 2},
+                    BarCase{"DownStopsAtTheLast", {kDown, kDown, kDown, kEnter}, 3},
+                    BarCase{"UpStopsAtTheFirst", {kUp, kEnter}, 1},
+                    BarCase{"EndThenUp", {kEnd, kUp, kEnter}, 2},
+                    BarCase{"HomeAfterEnd", {kEnd, kHome, kEnter}, 1},
+                    BarCase{"DigitTakesAtOnce", {kDown, '3'}, 3},
+                    BarCase{"OtherKeysDropped", {'x', 0x3B00, '4', kDown, kEnter}, 2}),
+    [](const testing::TestParamInfo<BarCase>& info) { return info.param.name; });
+
+// Without the setting, cursor keys and Enter choose nothing and no bar is
+// drawn.
+TEST(Menu, DigitsAloneByDefault) {
+  FakePlatform dos;
+  dos.standardOutputIsConsole = true;
+  dos.keys = {kDown, kEnter, '2'};
+  ASSERT_EQ(dos.RunImage(MenuImage(5, 3, 12, "T", {"one", "two"})), 0);
+  EXPECT_NE(dos.standardOutput.find("chose 2\r\n"), std::string::npos);
+  for (uint8_t row = 3; row <= 4; ++row) EXPECT_EQ(dos.screen.At(5, row).attribute, 0x07);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // sees them are in tests/scripts/console/.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct LineCase {
   std::string input;
   std::vector<std::string> lines;  // what successive reads give
 };
+
+// A case shows as its name in test listings, not as a dump of its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InputLines : public testing::TestWithParam<LineCase> {};
 

@@ -30,6 +30,7 @@ check "--trace" batrun run --tr
 check "lf crlf" batrun pack --line-end ""
 check "--line-end" batrun pack --line
 check "dos host" batrun pack --target ""
+check "utf-8 cp" batrun pack --charset ""
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"

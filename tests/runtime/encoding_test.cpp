@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/fake_platform.h"
+#include "program/startup.h"
 #include "runtime/script_image.h"
-#include "runtime/startup.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/emulator.h"
 #include "tests/support/image_bytes.h"
 #include "tests/support/run_program.h"
 
@@ -45,7 +46,7 @@ struct FrontEnd : ::testing::Test {
   }
   ProgramResult Program(const std::string& name, std::vector<std::string> args) const {
     args.insert(args.begin(), Path(name));
-    return RunProgram(args, env, dir);
+    return RunProgram(TargetProgram(args), env, dir);
   }
 };
 
@@ -125,6 +126,73 @@ TEST_F(FrontEnd, PackedLineEndDefault) {
     EXPECT_EQ(r.exitCode, 2) << bad;
   }
   EXPECT_EQ(Batrun({"pack", "hi.img", "-o", "x", "--line-end"}).exitCode, 2);
+}
+
+// pack --charset utf-8 stores that default beside the line end's;
+// BATRUN_CHARSET still decides when it is set. A DOS program has no such
+// setting.
+TEST_F(FrontEnd, PackedCharsetDefault) {
+  Write("ae.img", ImageBytes().Echo("\x91").End().bytes);
+  ASSERT_EQ(Batrun({"pack", "--charset", "utf-8", "ae.img", "-o", "utf8"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "ae.img", "-o", "both", "--charset=utf-8", "--line-end=lf"}).exitCode,
+            0);
+  ASSERT_EQ(Batrun({"pack", "ae.img", "-o", "plain", "--charset=cp"}).exitCode, 0);
+  const struct {
+    const char* program;
+    const char* setting;  // BATRUN_CHARSET, or nullptr
+    const char* out;
+  } cases[] = {
+      {"utf8", nullptr, "\xC3\xA6\r\n"}, {"utf8", "cp", "\x91\r\n"},
+      {"both", nullptr, "\xC3\xA6\n"},   {"plain", "UTF-8", "\xC3\xA6\r\n"},
+      {"plain", nullptr, "\x91\r\n"},    {"plain", "junk", "\x91\r\n"},
+  };
+  std::vector<std::string> base = env;
+  for (const auto& c : cases) {
+    env = base;
+    if (c.setting != nullptr) env.push_back(std::string("BATRUN_CHARSET=") + c.setting);
+    EXPECT_EQ(Program(c.program, {}).out, c.out)
+        << c.program << " " << (c.setting ? c.setting : "");
+  }
+  env = base;
+  EXPECT_EQ(Batrun({"pack", "ae.img", "-o", "x", "--charset=latin1"}).exitCode, 2);
+  EXPECT_EQ(Batrun({"pack", "ae.img", "-o", "x", "--charset=utf-8", "--target", "dos"}).exitCode,
+            2);
+}
+
+// pack --menu arrows stores the Menu's bar as the program's default;
+// BATRUN_MENU decides when it is set. Keys Down and Enter take the second
+// item with the bar; without it they are dropped, and the keys run out.
+TEST_F(FrontEnd, PackedMenuKeysDefault) {
+  std::ofstream(Path("menu.bsa")) << "Menu 1 1 20 \"T\"\n \"a\" a\n \"b\" b\nEndMenu\n"
+                                     "a: Echo \"took a\"\nEnd\nb: Echo \"took b\"\nEnd\n";
+  std::ofstream(Path("keys"), std::ios::binary) << std::string("\0\x50\r", 3);
+  ASSERT_EQ(Batrun({"pack", "--menu", "arrows", "menu.bsa", "-o", "arrows"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "menu.bsa", "-o", "digits", "--menu=digits"}).exitCode, 0);
+  const struct {
+    const char* program;
+    const char* setting;  // BATRUN_MENU, or nullptr
+    int exitCode;
+  } cases[] = {
+      {"arrows", nullptr, 0},   {"arrows", "digits", 255}, {"arrows", "junk", 0},
+      {"digits", nullptr, 255}, {"digits", "ARROWS", 0},
+  };
+  std::vector<std::string> base = env;
+  base.push_back("BATRUN_CONSOLE=headless");
+  base.push_back("BATRUN_KEYS=" + Path("keys"));
+  for (const auto& c : cases) {
+    env = base;
+    if (c.setting != nullptr) env.push_back(std::string("BATRUN_MENU=") + c.setting);
+    ProgramResult r = Program(c.program, {});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.program << " " << (c.setting ? c.setting : "");
+    if (c.exitCode == 0) {
+      EXPECT_NE(r.out.find("took b\r\n"), std::string::npos) << r.out;
+    }
+  }
+  env = base;
+  EXPECT_EQ(Batrun({"pack", "menu.bsa", "-o", "x", "--menu=bar"}).exitCode, 2);
+  EXPECT_EQ(
+      Batrun({"pack", "--target", "dos", "--menu", "arrows", "menu.bsa", "-o", "X.EXE"}).exitCode,
+      2);
 }
 
 // The trace goes to standard error only: standard output, a child's output
@@ -231,6 +299,7 @@ TEST_F(FrontEnd, DamagedPackedProgramsSaySo) {
 // A packed program another user may run but not read (mode 0711) cannot
 // find its script: it says so instead of acting as the front end.
 TEST_F(FrontEnd, UnreadableProgramSaysSo) {
+  SKIP_UNDER_EMULATOR("qemu-user reads a program to run it");
   if (geteuid() != 0 || RunShell("command -v setpriv >/dev/null") != 0)
     GTEST_SKIP() << "needs root and setpriv to run as another user";
   Write("params.img", ParameterImage());
@@ -289,7 +358,9 @@ TEST_F(FrontEnd, HelpAndVersion) {
       {{"help"}, "Exit codes:\n  0 "},
       {{"help"}, "  255 "},
       {{"help", "pack"},
-       "usage: batrun pack [--line-end lf] [--target dos] IMAGE|SOURCE.bsa -o PROGRAM\n"},
+       "usage: batrun pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos] "
+       "IMAGE|SOURCE.bsa -o "
+       "PROGRAM\n"},
       {{"asm", "--help"}, "usage: batrun asm SOURCE.bsa -o IMAGE\n"},
   };
   for (const auto& c : cases) {
@@ -463,6 +534,7 @@ TEST_F(FrontEnd, ImportRefusesWhatIsNotTheLayout) {
 // An output that is an input, or the program itself, is refused in one
 // line and left as it was.
 TEST_F(FrontEnd, OutputOntoAnInputOrTheProgramIsRefused) {
+  SKIP_UNDER_EMULATOR("the copy of batrun would be its launcher");
   Write("same.bsa", {'E', 'n', 'd', '\n'});
   Write("x.exe", LegacyExecutable(LegacyScript()));
   fs::copy_file(BATRUN_BINARY, Path("mybatrun"));
@@ -515,6 +587,7 @@ TEST_F(FrontEnd, FifosAndDevices) {
 
 // Out of memory is one line and exit 1, and no output file.
 TEST_F(FrontEnd, OutOfMemoryIsOneLine) {
+  SKIP_UNDER_EMULATOR("qemu-user needs more address space than the limit leaves");
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #elif defined(__has_feature)
@@ -538,6 +611,7 @@ TEST_F(FrontEnd, OutOfMemoryIsOneLine) {
 // strip rewrites the ELF file from its sections: the appended image and its
 // trailer are not part of any, so a stripped packed program is plain batrun.
 TEST_F(FrontEnd, StripRemovesThePackedScript) {
+  SKIP_UNDER_EMULATOR("the host's strip reads only its own machine's programs");
   if (RunShell("command -v strip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strip";
   Write("params.img", ParameterImage());
   ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/fake_platform.h"
-#include "runtime/startup.h"
+#include "program/startup.h"
 #include "variables/national_upcase.h"
 #include "variables/variable_store.h"
 

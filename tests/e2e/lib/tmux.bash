@@ -73,6 +73,15 @@ wait_for() { wait_for_line -G "$1" "no line matching '$1'"; }
 # Waits until the window shows the text.
 wait_for_text() { wait_for_line -F "$1" "timed out waiting for: $1"; }
 
+# Waits until row N of the window is TEXT (trailing blanks removed).
+wait_for_row() {
+  for _ in $(seq 1 100); do
+    [ "$(row "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "row $1 is [$(row "$1")], expected [$2]"
+}
+
 expect_row() {
   local got
   got=$(row "$1")
