@@ -32,8 +32,13 @@ constexpr std::array<uint32_t, 256> kCrcTable = [] {
   return table;
 }();
 
-uint64_t Little64(const uint8_t* at) {
-  return static_cast<uint64_t>(Little32(at)) | static_cast<uint64_t>(Little32(at + 4)) << 32;
+// A number of `bytes` bytes of an ELF file, in the byte order its header
+// names: low byte first, or high byte first (`big`, as on s390x).
+uint64_t ElfNumber(const uint8_t* at, int bytes, bool big) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i)
+    value |= static_cast<uint64_t>(at[big ? bytes - 1 - i : i]) << (8 * i);
+  return value;
 }
 
 // Where an ELF file's own bytes end: past its header tables and the last
@@ -46,11 +51,11 @@ uint64_t ElfEnd(const FileReader& read, uint64_t size) {
                   "\x7F"
                   "ELF",
                   4) != 0 ||
-      header[5] != 1)
+      (header[5] != 1 && header[5] != 2))
     return 0;
-  bool wide = header[4] == 2;
-  auto word = [wide](const uint8_t* at) { return wide ? Little64(at) : Little32(at); };
-  auto half = [](const uint8_t* at) { return static_cast<uint64_t>(at[0] | at[1] << 8); };
+  bool wide = header[4] == 2, big = header[5] == 2;
+  auto word = [wide, big](const uint8_t* at) { return ElfNumber(at, wide ? 8 : 4, big); };
+  auto half = [big](const uint8_t* at) { return ElfNumber(at, 2, big); };
   uint64_t phoff = word(header + (wide ? 0x20 : 0x1C)), shoff = word(header + (wide ? 0x28 : 0x20));
   uint64_t phentsize = half(header + (wide ? 0x36 : 0x2A)),
            phnum = half(header + (wide ? 0x38 : 0x2C));
@@ -67,7 +72,7 @@ uint64_t ElfEnd(const FileReader& read, uint64_t size) {
   if (read(shoff, shnum * shentsize, table.data()))
     for (uint64_t i = 0; i < shnum; ++i) {
       const uint8_t* entry = table.data() + i * shentsize;
-      if (Little32(entry + 4) == 8) continue;  // SHT_NOBITS holds no file bytes
+      if (ElfNumber(entry + 4, 4, big) == 8) continue;  // SHT_NOBITS holds no file bytes
       end = std::max(end, word(entry + (wide ? 24 : 16)) + word(entry + (wide ? 32 : 20)));
     }
   return end;

@@ -74,11 +74,23 @@ function(batrun_add_dos_executable NAME)
     COMMAND ${BATRUN_DOS_LLD} -m elf_i386 --no-check-sections --gc-sections
             -T ${BATRUN_DOS_DIR}/dos.ld -o ${_elf} ${_objects}
     COMMAND ${BATRUN_DOS_OBJCOPY} -O binary ${_elf} ${_bin}
-    COMMAND batrun_make_mz ${_bin} -o ${ARG_OUTPUT}
-    DEPENDS ${_objects} ${BATRUN_DOS_DIR}/dos.ld batrun_make_mz VERBATIM)
+    COMMAND ${BATRUN_MAKE_MZ} ${_bin} -o ${ARG_OUTPUT}
+    DEPENDS ${_objects} ${BATRUN_DOS_DIR}/dos.ld ${BATRUN_MAKE_MZ} VERBATIM)
   add_custom_target(${NAME} ALL DEPENDS ${ARG_OUTPUT})
 endfunction()
 
+# The MZ writer runs while batrun is built, so it is a program of the
+# machine that builds, whatever batrun is built for: the DOS toolchain's
+# clang compiles it for that machine (in a cross build too, which then needs
+# no emulator).
+set(BATRUN_MAKE_MZ ${CMAKE_BINARY_DIR}/dos/batrun_make_mz)
 if(BATRUN_DOS_RUNTIME)
-  add_executable(batrun_make_mz ${BATRUN_DOS_DIR}/make_mz.cpp)
+  set(_werror)
+  if(BATRUN_WERROR)
+    set(_werror -Werror)
+  endif()
+  add_custom_command(OUTPUT ${BATRUN_MAKE_MZ}
+    COMMAND ${BATRUN_DOS_CLANG} -x c++ -std=c++20 -O2 -Wall -Wextra ${_werror}
+            ${BATRUN_DOS_DIR}/make_mz.cpp -o ${BATRUN_MAKE_MZ} -lstdc++
+    DEPENDS ${BATRUN_DOS_DIR}/make_mz.cpp VERBATIM)
 endif()

@@ -16,7 +16,7 @@ if(BATRUN_DOSBOX)
   file(GLOB_RECURSE BATRUN_DOS_SCRIPTS CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/tests/scripts/*.bsa ${CMAKE_SOURCE_DIR}/tests/dos/*.bsa)
   add_test(NAME dos.scripts
-           COMMAND batrun_dos_driver $<TARGET_FILE:batrun> ${BATRUN_DOS_FIXTURE_DIR}
+           COMMAND batrun_dos_driver ${BATRUN_TEST_PROGRAM} ${BATRUN_DOS_FIXTURE_DIR}
                    --known ${CMAKE_SOURCE_DIR}/tests/dos/known_failures.txt ${BATRUN_DOS_SCRIPTS})
   set_tests_properties(dos.scripts PROPERTIES TIMEOUT 600 LABELS dos
                        ENVIRONMENT DOSBOX=${BATRUN_DOSBOX})
@@ -57,7 +57,7 @@ endif()
 # after it run in a new boot, and a wrong expectation fails the entry.
 if(BATRUN_DOSBOX)
   add_test(NAME dos_driver.hang_and_failure
-           COMMAND batrun_dos_driver $<TARGET_FILE:batrun> ${BATRUN_DOS_FIXTURE_DIR}
+           COMMAND batrun_dos_driver ${BATRUN_TEST_PROGRAM} ${BATRUN_DOS_FIXTURE_DIR}
                    ${CMAKE_SOURCE_DIR}/tests/driver/endless_loop.bsa
                    ${CMAKE_SOURCE_DIR}/tests/driver/wrong_line.bsa
                    ${CMAKE_SOURCE_DIR}/tests/dos/programs.bsa)

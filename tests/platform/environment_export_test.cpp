@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/batrun_process.h"
+#include "tests/support/emulator.h"
 #include "tests/support/image_bytes.h"
 #include "tests/support/run_program.h"
 
@@ -277,6 +278,7 @@ TEST(EnvironmentExport, ACallRebasesOnWhatItWrote) {
 // A batrun program started by a script appends its changes after those the
 // script made before starting it, so the shell ends with the latest value.
 TEST(EnvironmentExport, ChildProgramsAppendInOrder) {
+  SKIP_UNDER_EMULATOR("batrun starts a packed program, which only qemu-user can run");
   TempDirectory temp;
   const std::string& dir = temp.work;
   WriteFile(dir + "/child.bsa", "Set \"X=2\"\nEnd\n");

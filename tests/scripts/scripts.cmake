@@ -12,7 +12,7 @@ foreach(script ${BATRUN_SCRIPT_TESTS})
   string(REGEX REPLACE "\\.bsa$" "" relative ${relative})
   string(REPLACE "/" "." name ${relative})
   add_test(NAME script.${name}
-           COMMAND batrun_script_driver $<TARGET_FILE:batrun> ${script})
+           COMMAND batrun_script_driver ${BATRUN_TEST_PROGRAM} ${script})
   set_tests_properties(script.${name} PROPERTIES TIMEOUT 60 LABELS script)
 endforeach()
 
@@ -25,7 +25,7 @@ foreach(case "expects_nothing|expects nothing" "unknown_directive|unknown_direct
   math(EXPR bar "${bar} + 1")
   string(SUBSTRING "${case}" ${bar} -1 message)
   add_test(NAME script_driver.${fixture}
-           COMMAND batrun_script_driver $<TARGET_FILE:batrun>
+           COMMAND batrun_script_driver ${BATRUN_TEST_PROGRAM}
                    ${CMAKE_SOURCE_DIR}/tests/driver/${fixture}.bsa)
   set_tests_properties(script_driver.${fixture} PROPERTIES
                        PASS_REGULAR_EXPRESSION "${message}" LABELS script

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/emulator.h"
 #include "tests/support/image_bytes.h"
 #include "tests/support/run_program.h"
 
@@ -45,7 +46,7 @@ struct FrontEnd : ::testing::Test {
   }
   ProgramResult Program(const std::string& name, std::vector<std::string> args) const {
     args.insert(args.begin(), Path(name));
-    return RunProgram(args, env, dir);
+    return RunProgram(TargetProgram(args), env, dir);
   }
 };
 
@@ -298,6 +299,7 @@ TEST_F(FrontEnd, DamagedPackedProgramsSaySo) {
 // A packed program another user may run but not read (mode 0711) cannot
 // find its script: it says so instead of acting as the front end.
 TEST_F(FrontEnd, UnreadableProgramSaysSo) {
+  SKIP_UNDER_EMULATOR("qemu-user reads a program to run it");
   if (geteuid() != 0 || RunShell("command -v setpriv >/dev/null") != 0)
     GTEST_SKIP() << "needs root and setpriv to run as another user";
   Write("params.img", ParameterImage());
@@ -532,6 +534,7 @@ TEST_F(FrontEnd, ImportRefusesWhatIsNotTheLayout) {
 // An output that is an input, or the program itself, is refused in one
 // line and left as it was.
 TEST_F(FrontEnd, OutputOntoAnInputOrTheProgramIsRefused) {
+  SKIP_UNDER_EMULATOR("the copy of batrun would be its launcher");
   Write("same.bsa", {'E', 'n', 'd', '\n'});
   Write("x.exe", LegacyExecutable(LegacyScript()));
   fs::copy_file(BATRUN_BINARY, Path("mybatrun"));
@@ -584,6 +587,7 @@ TEST_F(FrontEnd, FifosAndDevices) {
 
 // Out of memory is one line and exit 1, and no output file.
 TEST_F(FrontEnd, OutOfMemoryIsOneLine) {
+  SKIP_UNDER_EMULATOR("qemu-user needs more address space than the limit leaves");
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #elif defined(__has_feature)
@@ -607,6 +611,7 @@ TEST_F(FrontEnd, OutOfMemoryIsOneLine) {
 // strip rewrites the ELF file from its sections: the appended image and its
 // trailer are not part of any, so a stripped packed program is plain batrun.
 TEST_F(FrontEnd, StripRemovesThePackedScript) {
+  SKIP_UNDER_EMULATOR("the host's strip reads only its own machine's programs");
   if (RunShell("command -v strip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strip";
   Write("params.img", ParameterImage());
   ASSERT_EQ(Batrun({"pack", "params.img", "-o", "prog"}).exitCode, 0);
