@@ -434,6 +434,8 @@ void Assembler::VanishingPercent(const Token& text) {
 // Operands that assemble but cannot work as written: a colour that Color
 // cuts, a cursor place off the 80x25 screen.
 void Assembler::OperandWarnings(const ::Instruction& row, size_t first, size_t opcodeAt) {
+  if (row.code != kColor && row.code != kLocate && row.code != kShowDate) return;
+  if (image_.size() < opcodeAt + 3) return;
   uint8_t a = image_[opcodeAt + 1], b = image_[opcodeAt + 2];
   if (row.code == kColor) {
     if (a > 31)
