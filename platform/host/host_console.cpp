@@ -93,6 +93,7 @@ void HostPlatform::ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bo
                             uint8_t attribute) {
   EnsureConsole();
   screen.ScrollUp(left, top, right, bottom, lines, attribute);
+  HostConsole.fillAttribute = attribute;
   if (!OnTerminal()) return;
   BeginDrawing();
   HostConsole.renderer.ScrollUp(screen, left, top, right, bottom, lines);
