@@ -15,6 +15,7 @@
 #include "runtime/encoding.h"
 #include "runtime/number_text.h"
 #include "tools/instruction_names.h"
+#include "tools/lower_case.h"
 #include "tools/nearest_name.h"
 
 namespace {
@@ -39,13 +40,6 @@ Token MakeToken(TokenKind kind, int column, std::string text) {
   token.column = column;
   token.text = std::move(text);
   return token;
-}
-
-std::string Lower(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
 }
 
 bool IsNameStart(char c) {

@@ -17,6 +17,7 @@
 #include "platform/host/append_tails.h"
 #include "platform/host/dos_paths.h"
 #include "platform/host/host_settings.h"
+#include "platform/host/kept_searches.h"
 #include "platform/host/signal_plan.h"
 #include "platform/platform_hints.h"
 #include "platform/screen_buffer.h"
@@ -53,9 +54,13 @@ struct HostPlatform : DosPlatform, PlatformHints {
     tails.TailCheckedWithoutMark(handle, size);
   }
   bool RecallPathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
-                        ByteView& result) override;
+                        ByteView& result) override {
+    return RecallKeptSearch(*this, fileName, directoryList, requiredAttributes, result);
+  }
   void PathSearchMade(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
-                      ByteView result) override;
+                      ByteView result) override {
+    KeepSearch(fileName, directoryList, requiredAttributes, result);
+  }
   void MasterBlockEdited() override {
     ++memory.masterEdits;
   }
