@@ -42,6 +42,14 @@ constexpr Extension kExtensions[] = {
   return false;
 }
 
+// Its own frame (noinline) too: the trace's copy of PATH is not part of
+// the frame that stays on the stack while the program runs.
+[[gnu::noinline]] void TraceNotFound(ByteView command) {
+  CountedString<255> path;
+  LookupEnvironment(LiteralText("PATH"), path);
+  Dos().TraceNotFound(command, path.View());
+}
+
 }  // namespace
 
 constexpr uint8_t kLineCapacity = TextCapacity(kRun);
@@ -63,11 +71,7 @@ void RunCommand(Activation& a) {
   if ((a.opcode & kRunInterpreter) == 0 && !Holds(command.View(), '.')) {
     CountedString<kFoundPathCapacity> found;
     if (!SearchCommand(command.View(), found)) {
-      if (Dos().tracing) {
-        CountedString<255> path;
-        LookupEnvironment(LiteralText("PATH"), path);
-        Dos().TraceNotFound(command.View(), path.View());
-      }
+      if (Dos().tracing) TraceNotFound(command.View());
       WriteScriptLine(LiteralText(kUnknownCommand));
       return;
     }

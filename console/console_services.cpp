@@ -41,10 +41,18 @@ void LineFeed() {
 
 // The whole screen until a script sets a window; the screen's size is asked
 // only when a console operation first needs the window, so a script that
-// uses no console never makes the platform open its screen.
+// uses no console never makes the platform open its screen. A screen that
+// has shrunk since (a terminal resized) clamps the window to it.
 ConsoleWindow& Window() {
-  if (TheWindow.right == 0)
+  if (TheWindow.right == 0) {
     TheWindow = ConsoleWindow{1, 1, Dos().ScreenColumns(), Dos().ScreenRows()};
+    return TheWindow;
+  }
+  uint8_t columns = Dos().ScreenColumns(), rows = Dos().ScreenRows();
+  if (TheWindow.right > columns) TheWindow.right = columns;
+  if (TheWindow.bottom > rows) TheWindow.bottom = rows;
+  if (TheWindow.left > TheWindow.right) TheWindow.left = TheWindow.right;
+  if (TheWindow.top > TheWindow.bottom) TheWindow.top = TheWindow.bottom;
   return TheWindow;
 }
 

@@ -12,7 +12,7 @@ namespace {
 // every four slots; a list with more is walked. The DOS program keeps its
 // data small, so that children have room.
 #if defined(BATRUN_DOS)
-constexpr uint16_t kSlots = 32;
+constexpr uint16_t kSlots = 16;
 #else
 constexpr uint16_t kSlots = 4096;
 #endif

@@ -22,6 +22,8 @@ constexpr uint16_t kPspParagraphs = 0x10;
 constexpr uint16_t kPspSignature = 0x20CD;  // word at 0: INT 20h
 constexpr uint16_t kPspParent = 0x16;       // word: the parent's PSP segment
 constexpr uint16_t kPspEnvironment = 0x2C;  // word: the environment block's segment
+constexpr uint16_t kPspFirstFcb = 0x5C;     // 16 bytes: the first name of the tail, parsed
+constexpr uint16_t kPspSecondFcb = 0x6C;    // 20 bytes: the second
 constexpr uint16_t kPspCommandTail = 0x80;  // length byte, characters, carriage return
 
 // Memory control block: the paragraph just before the block it describes.

@@ -90,6 +90,39 @@ bool IsComspec(std::string_view entry) {
   return entry.size() >= 8 && entry.compare(0, 8, "COMSPEC=") == 0;
 }
 
+// Which entries repeat the name of an earlier one. Of a name given twice the
+// first is the variable, as getenv and the shells take it; the later ones
+// are left out of the block and of the children's environments. One pass
+// through a table of the names, open addressing; entries without "=" name
+// no variable and repeat nothing.
+std::vector<bool> LaterDuplicates(const EntryList& entries) {
+  std::vector<bool> later(entries.count, false);
+  size_t capacity = 16;
+  while (capacity < entries.count * 2) capacity *= 2;
+  std::vector<uint32_t> table(capacity, 0);  // index + 1 of the first entry of a name
+  std::vector<std::string_view> names(entries.count);
+  for (size_t i = 0; i < entries.count; ++i) {
+    std::string_view entry = entries[i];
+    size_t equals = entry.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view name = entry.substr(0, equals);
+    names[i] = name;
+    uint64_t hash = 1469598103934665603ull;
+    for (char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    for (size_t slot = hash & (capacity - 1);; slot = (slot + 1) & (capacity - 1)) {
+      if (table[slot] == 0) {
+        table[slot] = static_cast<uint32_t>(i + 1);
+        break;
+      }
+      if (names[table[slot] - 1] == name) {
+        later[i] = true;
+        break;
+      }
+    }
+  }
+  return later;
+}
+
 void Build(DosMemory& memory, const EntryList& hostEntries, uint16_t room,
            const std::string& programPath) {
   if (!memory.untouched) std::memset(memory.bytes.data(), 0, memory.bytes.size());
@@ -133,10 +166,11 @@ void Build(DosMemory& memory, const EntryList& hostEntries, uint16_t room,
   auto claims = [](uint32_t claimed, std::string_view entry) {
     return IsComspec(entry) && claimed + entry.size() + 1 <= kMaxEnvironmentBlock - 1;
   };
+  std::vector<bool> later = LaterDuplicates(hostEntries);
   bool hasComspec = false;
   uint32_t used = 0;
   for (size_t i = 0; i < hostEntries.count; ++i) {
-    if (!hostEntries.IsComspec(i)) continue;
+    if (!hostEntries.IsComspec(i) || later[i]) continue;
     hasComspec = true;
     std::string_view entry = hostEntries[i];
     if (claims(used, entry)) used += static_cast<uint32_t>(entry.size()) + 1;
@@ -150,7 +184,7 @@ void Build(DosMemory& memory, const EntryList& hostEntries, uint16_t room,
   uint32_t claimed = 0;  // the claims again, in the same order
   for (size_t i = 0; i < hostEntries.count; ++i) {
     std::string_view entry = hostEntries[i];
-    if (entry.empty()) continue;
+    if (entry.empty() || later[i]) continue;
     if (entry.find('=') == std::string_view::npos) {
       memory.overflow.emplace_back(entry);  // not a variable, but still the child's
       continue;

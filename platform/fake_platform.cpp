@@ -140,20 +140,6 @@ char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
 }
 
-// A DOS path in the form `files` holds: upper case, backslashes, C: and the
-// root added to a relative name. "." and ".." are kept as written (no file
-// has them, so such a path names nothing).
-std::string DiskPath(ByteView path) {
-  std::string text;
-  for (uint16_t i = 0; i < path.length && path.data[i] != 0; ++i)
-    text += path.data[i] == '/' ? '\\' : Upper(static_cast<char>(path.data[i]));
-  if (text.size() < 2 || text[1] != ':')
-    text = (text.empty() || text[0] != '\\' ? "C:\\" : "C:") + text;
-  else if (text.size() == 2 || text[2] != '\\')
-    text = text.substr(0, 2) + "\\" + text.substr(2);
-  return text;
-}
-
 // DOS wildcards on 8.3 names: "*" takes the rest of its part, "?" one
 // character or none; a name without a dot has an empty extension.
 bool MatchesPart(const std::string& pattern, const std::string& name) {
@@ -178,6 +164,20 @@ bool Matches(const std::string& pattern, const std::string& name) {
 }
 
 }  // namespace
+
+// A DOS path in the form `files` holds: upper case, backslashes, C: and the
+// root added to a relative name. "." and ".." are kept as written (no file
+// has them, so such a path names nothing).
+std::string DiskPath(ByteView path) {
+  std::string text;
+  for (uint16_t i = 0; i < path.length && path.data[i] != 0; ++i)
+    text += path.data[i] == '/' ? '\\' : Upper(static_cast<char>(path.data[i]));
+  if (text.size() < 2 || text[1] != ':')
+    text = (text.empty() || text[0] != '\\' ? "C:\\" : "C:") + text;
+  else if (text.size() == 2 || text[2] != '\\')
+    text = text.substr(0, 2) + "\\" + text.substr(2);
+  return text;
+}
 
 DosResult FakePlatform::GetFileAttributes(ByteView path) {
   std::string wanted = DiskPath(path);

@@ -16,6 +16,10 @@
 #include "platform/dos_platform.h"
 #include "platform/screen_buffer.h"
 
+// A DOS path in the form FakePlatform::files holds: upper case, backslashes,
+// C: and the root added to a relative name.
+std::string DiskPath(ByteView path);
+
 struct FakePlatform : DosPlatform {
   // What a test sets up before a run.
   std::vector<std::string> environment{"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"};
@@ -88,15 +92,17 @@ struct FakePlatform : DosPlatform {
 
   ~FakePlatform() override;
 
+ protected:
+  void (*breakHandler)() = nullptr;
+  void SetChildVariable(const std::string& entry);
+
  private:
   std::jmp_buf exitPoint;
   bool running = false;
-  void (*breakHandler)() = nullptr;
   std::map<void*, uint16_t> heapBlocks;
   std::map<uint32_t, std::vector<std::string>> searches;  // names still to find
   uint32_t nextSearch = 1;
   bool FindStep(FindState& state);
-  void SetChildVariable(const std::string& entry);
   uint32_t heapUsed = 0;
   size_t inputPosition = 0;
   void ReleaseHeap();

@@ -10,6 +10,20 @@ void ScreenBuffer::Resize(uint8_t newColumns, uint8_t newRows) {
   cursorRow = 0;
 }
 
+void ScreenBuffer::ResizeKeeping(uint8_t newColumns, uint8_t newRows, uint8_t attribute) {
+  newColumns = std::max<uint8_t>(newColumns, 1);
+  newRows = std::max<uint8_t>(newRows, 1);
+  std::vector<Cell> kept(static_cast<size_t>(newColumns) * newRows, Cell{' ', attribute});
+  for (uint8_t r = 0; r < std::min(rows, newRows); ++r)
+    for (uint8_t c = 0; c < std::min(columns, newColumns); ++c)
+      kept[static_cast<size_t>(r) * newColumns + c] = At(c, r);
+  cells = std::move(kept);
+  columns = newColumns;
+  rows = newRows;
+  cursorColumn = std::min<uint8_t>(cursorColumn, static_cast<uint8_t>(columns - 1));
+  cursorRow = std::min<uint8_t>(cursorRow, static_cast<uint8_t>(rows - 1));
+}
+
 void ScreenBuffer::WriteCells(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute,
                               uint16_t count) {
   if (row >= rows) return;

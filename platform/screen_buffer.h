@@ -20,6 +20,9 @@ struct ScreenBuffer {
   std::vector<Cell> cells = std::vector<Cell>(80 * 25);
 
   void Resize(uint8_t newColumns, uint8_t newRows);
+  // A new size that keeps the cells both sizes have: cells beyond it are
+  // cut, new ones are blanks in `attribute`, the cursor is clamped.
+  void ResizeKeeping(uint8_t newColumns, uint8_t newRows, uint8_t attribute);
   Cell& At(uint8_t column, uint8_t row) { return cells[row * columns + column]; }
   void WriteCells(uint8_t column, uint8_t row, uint8_t character, uint8_t attribute,
                   uint16_t count);

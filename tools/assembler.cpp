@@ -15,6 +15,7 @@
 #include "runtime/encoding.h"
 #include "runtime/number_text.h"
 #include "tools/instruction_names.h"
+#include "tools/lower_case.h"
 #include "tools/nearest_name.h"
 
 namespace {
@@ -39,13 +40,6 @@ Token MakeToken(TokenKind kind, int column, std::string text) {
   token.column = column;
   token.text = std::move(text);
   return token;
-}
-
-std::string Lower(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
 }
 
 bool IsNameStart(char c) {
@@ -434,6 +428,8 @@ void Assembler::VanishingPercent(const Token& text) {
 // Operands that assemble but cannot work as written: a colour that Color
 // cuts, a cursor place off the 80x25 screen.
 void Assembler::OperandWarnings(const ::Instruction& row, size_t first, size_t opcodeAt) {
+  if (row.code != kColor && row.code != kLocate && row.code != kShowDate) return;
+  if (image_.size() < opcodeAt + 3) return;
   uint8_t a = image_[opcodeAt + 1], b = image_[opcodeAt + 2];
   if (row.code == kColor) {
     if (a > 31)

@@ -1,5 +1,7 @@
 #include "tools/instruction_names.h"
 
+#include "tools/lower_case.h"
+
 namespace {
 
 #define BATRUN_ROLE(kind, capacity, role) role
@@ -14,13 +16,6 @@ constexpr std::array<InstructionNames, kCodes> BuildNames() {
 
 #undef BATRUN_NAMES_ROW
 #undef BATRUN_ROLE
-
-std::string Lower(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return out;
-}
 
 }  // namespace
 

@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "tools/lower_case.h"
 
-std::string Lower(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 size_t EditDistance(const std::string& a, const std::string& b) {
   std::vector<size_t> row(b.size() + 1);

@@ -30,7 +30,7 @@ endif()
 
 set(BATRUN_DOS_DIR ${CMAKE_SOURCE_DIR}/platform/dos)
 set(BATRUN_DOS_CXX_FLAGS
-  --target=i386-unknown-code16 -march=i386 -std=c++20 -Os
+  --target=i386-unknown-code16 -march=i386 -std=c++20 -Oz
   -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pic
   -nostdlib -nostdinc++ -nostdlibinc -ffunction-sections -fdata-sections

@@ -8,10 +8,12 @@
 OUTPUT_FORMAT("elf32-i386")
 ENTRY(_start)
 
-/* The heap holds the variable texts; the stack bounds how deep Call and
-   ForFiles nest (the runtime stops at its floor with run-time error 202). */
-__heap_bytes = 2048;
-__stack_bytes = 4096;
+/* The heap (the variable texts) and the stack share one region: the heap
+   grows up from its start, the stack down from its top, and each stops at
+   the other (platform/dos/dos_heap.cpp). At the top level it holds all ten
+   parameters and all 26 letters at 127 characters (4,608 bytes of heap);
+   with few texts Calls nest about 120 deep. */
+__heap_stack_bytes = 6480;
 
 SECTIONS {
   .text 0 : AT(0) {
@@ -39,9 +41,8 @@ SECTIONS {
     __bss_end = .;
   }
   __heap_start = .;
-  __heap_end = __heap_start + __heap_bytes;
-  __stack_floor = __heap_end;
-  __stack_top = ALIGN(__stack_floor + __stack_bytes, 16);
+  __stack_top = ALIGN(__heap_start + __heap_stack_bytes, 16);
+  __heap_end = __stack_top;
   __stack_paragraphs = __stack_top / 16;
   /* Paragraphs the program needs beyond its load module: .bss, heap, stack. */
   __extra_paragraphs = (__stack_top - 16 - SIZEOF(.data)) / 16;

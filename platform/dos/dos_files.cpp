@@ -7,14 +7,15 @@
 
 namespace {
 
-// Six nested ForFiles searches reach the stack's floor first; the seventh DTA
-// is for an If exist inside the deepest.
+// Seven nested searches: ForFiles loops nest that deep when the heap holds
+// little (the stack reaches its floor first when it holds much).
 constexpr uint8_t kDtaCount = 7;
 constexpr uint8_t kDtaBytes = 43;
 constexpr uint8_t kDtaName = 0x1E;
 
-uint8_t dtaPool[kDtaCount][kDtaBytes];
+uint8_t dtaPool[kDtaCount * kDtaBytes];
 bool dtaInUse[kDtaCount];
+static_assert(sizeof dtaPool >= kCommandTailBytes, "the command tail is read into the DTA pool");
 
 DosResult Result(const DosRegisters& r, uint16_t value) {
   if ((r.flags & kCarryFlag) != 0) return DosResult{0, r.ax};
@@ -33,13 +34,13 @@ DosResult Transfer(uint16_t function, uint16_t handle, const void* bytes, uint16
 
 void UseDta(uint8_t index) {
   DosRegisters r = DataRegisters();
-  r.dx = NearOffset(dtaPool[index]);
+  r.dx = NearOffset(dtaPool + index * kDtaBytes);
   Int21(0x1A00, r);
 }
 
 // The found entry into the core's search state.
 void TakeFound(uint8_t index, FindState& state) {
-  const uint8_t* dta = dtaPool[index];
+  const uint8_t* dta = dtaPool + index * kDtaBytes;
   uint8_t length = 0;
   while (length < 13 && dta[kDtaName + length] != 0) ++length;
   state.name.Assign(dta + kDtaName, length);
@@ -54,6 +55,10 @@ uint8_t Upper(uint8_t c) {
 }
 
 }  // namespace
+
+uint8_t* DtaPoolBeforeFirstSearch() {
+  return dtaPool;
+}
 
 DosResult DosMachine::CreateFile(ByteView path) {
   AsciizPath name(path);

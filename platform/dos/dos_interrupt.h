@@ -19,11 +19,28 @@ bool DosTakeBreak();
 
 extern uint16_t DosPspSegment;
 extern uint16_t DosDataSegment;
-// From the linker script: the heap and the stack's floor, as data offsets.
+// From the linker script: the region the heap and the stack share, as data
+// offsets.
 extern uint8_t __heap_start[];
 extern uint8_t __heap_end[];
-extern uint8_t __stack_floor[];
 }
+
+// Room kept between the heap and the stack of an Activation: the deepest
+// path one instruction takes (a Run through COMSPEC down to the interrupt
+// call, about 1.6 KB) and what the interrupts it meets push.
+constexpr uint16_t kActivationRoom = 1792;
+
+// Just past the highest heap block in use (dos_heap.cpp): the stack's floor
+// lies kActivationRoom above it.
+uintptr_t HeapTop();
+// Notes where a new Activation's frame lies (at its stack check).
+void NoteActivation(uintptr_t frame);
+
+// The DTA pool (dos_files.cpp) holds nothing before the first search:
+// start-up reads the command tail into it (kCommandTailBytes), and the
+// arguments are copied out of it before the script runs.
+constexpr uint16_t kCommandTailBytes = 128;
+uint8_t* DtaPoolBeforeFirstSearch();
 
 // A register block with DS and ES at the data group.
 inline DosRegisters DataRegisters() {

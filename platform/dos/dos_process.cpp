@@ -15,12 +15,6 @@ FarAddress savedVectors[kVectorCount];
 bool vectorsSaved = false;
 
 void (*breakHandler)() = nullptr;
-uint8_t commandTail[128];
-
-// Room kept under the stack's floor for the deepest path one Activation
-// takes (a Run through COMSPEC down to the interrupt call, about 1.6 KB) and
-// what the interrupts it meets push.
-constexpr uint16_t kActivationRoom = 1792;
 
 void SetVector(uint8_t number, FarAddress handler) {
   DosRegisters r = DataRegisters();
@@ -49,12 +43,18 @@ void WriteStandardError(const char* text, uint16_t length) {
   Int21(0x4000, r);
 }
 
-// An FCB filled from the next name of the tail by function 29h (leading
-// separators skipped); returns where the parse stopped.
-uint16_t ParseName(uint16_t at, uint8_t* fcb) {
+// An FCB in the program's own PSP (at `fcb`, cleared to the next one or to
+// the tail) filled from the next name of the tail by function 29h (leading
+// separators skipped); returns where the parse stopped. The PSP's two FCB
+// areas are free once start-up has read the tail, and EXEC copies from them
+// only what fits there, as an interpreter's do.
+uint16_t ParseName(uint16_t at, uint16_t fcb, uint16_t end) {
+  FarBytes area = Dos().Memory(DosPspSegment, fcb, static_cast<uint16_t>(end - fcb));
+  for (uint16_t i = 0; i < end - fcb; ++i) area.Put(i, 0);
   DosRegisters r = DataRegisters();
   r.si = at;
-  r.di = NearOffset(fcb);
+  r.es = DosPspSegment;
+  r.di = fcb;
   r = Int21(0x2901, r);
   return r.si;
 }
@@ -77,10 +77,12 @@ void TakeBreak() {
   if (DosTakeBreak() && breakHandler != nullptr) breakHandler();
 }
 
+// Asked once, at start-up, before any search.
 ByteView DosMachine::CommandTail() {
-  FarBytes tail = Memory(DosPspSegment, kPspCommandTail, 128);
+  FarBytes tail = Memory(DosPspSegment, kPspCommandTail, kCommandTailBytes);
   uint8_t length = tail.Get(0);
   if (length > 126) length = 126;
+  uint8_t* commandTail = DtaPoolBeforeFirstSearch();
   tail.CopyOut(1, commandTail, length);
   return ByteView{commandTail, length};
 }
@@ -119,8 +121,10 @@ void DosMachine::SetBreakHandler(void (*handler)()) {
   breakHandler = handler;
 }
 
+// Asked as each Activation starts, just under its frame.
 uintptr_t DosMachine::StackFloor() {
-  return reinterpret_cast<uintptr_t>(__stack_floor) + kActivationRoom;
+  NoteActivation(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+  return HeapTop() + kActivationRoom;
 }
 
 const TargetRules& DosMachine::Rules() {
@@ -150,18 +154,15 @@ uint16_t DosMachine::ReleaseBlock(uint16_t segment) {
 
 uint16_t DosMachine::Execute(ByteView program, const uint8_t* tail, uint16_t environmentSegment) {
   AsciizPath path(program);
-  static uint8_t firstFcb[37];
-  static uint8_t secondFcb[37];
-  for (uint8_t i = 0; i < sizeof firstFcb; ++i) firstFcb[i] = secondFcb[i] = 0;
-  uint16_t next = ParseName(NearOffset(tail + 1), firstFcb);
-  ParseName(next, secondFcb);
+  uint16_t next = ParseName(NearOffset(tail + 1), kPspFirstFcb, kPspSecondFcb);
+  ParseName(next, kPspSecondFcb, kPspCommandTail);
   struct [[gnu::packed]] {
     uint16_t environment;
     uint16_t tailOffset, tailSegment;
     uint16_t firstOffset, firstSegment;
     uint16_t secondOffset, secondSegment;
-  } block{environmentSegment, NearOffset(tail),      DosDataSegment, NearOffset(firstFcb),
-          DosDataSegment,     NearOffset(secondFcb), DosDataSegment};
+  } block{environmentSegment, NearOffset(tail), DosDataSegment, kPspFirstFcb,
+          DosPspSegment,      kPspSecondFcb,    DosPspSegment};
   DosRegisters r = DataRegisters();
   r.dx = path.Offset();
   r.bx = NearOffset(&block);

@@ -14,6 +14,8 @@
 // either may rewrite a file to the size it had within one tick of a coarse
 // clock. A change from outside in that same tick that keeps the size is not
 // seen; its bytes come out as if it had been made while batrun appended.
+#include "platform/host/append_tails.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,7 +26,6 @@
 #include <cstring>
 
 #include "platform/host/host_files.h"
-#include "platform/host/host_platform.h"
 #include "platform/host/shared_file_systems.h"
 
 namespace {
@@ -37,20 +38,20 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool SameState(const HostPlatform::KnownTail& tail, const struct stat& info) {
+bool SameState(const AppendTails::KnownTail& tail, const struct stat& info) {
   return info.st_dev == tail.device && info.st_ino == tail.inode && info.st_size == tail.size &&
          SameTime(info.st_mtim, tail.modified) && SameTime(info.st_ctim, tail.changed);
 }
 
 }  // namespace
 
-HostPlatform::OpenedFile* HostPlatform::OpenedFileOf(uint16_t handle) {
+AppendTails::OpenedFile* AppendTails::OpenedFileOf(uint16_t handle) {
   for (OpenedFile& file : openedFiles)
     if (file.handle == handle) return &file;
   return nullptr;
 }
 
-HostPlatform::OpenedFile& HostPlatform::NewOpenedFile(uint16_t handle, const struct stat& info) {
+AppendTails::OpenedFile& AppendTails::NewOpenedFile(uint16_t handle, const struct stat& info) {
   OpenedFile* slot = OpenedFileOf(0);
   if (slot == nullptr) slot = &openedFiles.emplace_back();
   slot->handle = handle;
@@ -64,15 +65,14 @@ HostPlatform::OpenedFile& HostPlatform::NewOpenedFile(uint16_t handle, const str
   return *slot;
 }
 
-void HostPlatform::DropKnownTail(KnownTail& tail) {
+void AppendTails::DropKnownTail(KnownTail& tail) {
   if (tail.fd >= 0) close(tail.fd);
   tail.fd = -1;
   tail.used = false;
   tail.lent = false;
 }
 
-void HostPlatform::ForgetKnownTails() {
-  standardOutputAtEnd = false;
+void AppendTails::Forget() {
   for (KnownTail& tail : knownTails)
     if (tail.used) DropKnownTail(tail);
 }
@@ -80,7 +80,7 @@ void HostPlatform::ForgetKnownTails() {
 // The descriptor kept for the name `name`, when its path still names that
 // same file, just as batrun left it: what opening the name again would give.
 // Otherwise the descriptor is closed and the name opened as usual.
-bool HostPlatform::ReopenKeptFile(ByteView name, DosResult& result) {
+bool AppendTails::ReopenKeptFile(ByteView name, std::vector<int>& handles, DosResult& result) {
   for (size_t i = 0; i < knownTails.size(); ++i) {
     KnownTail& tail = knownTails[i];
     if (!tail.used || tail.fd < 0 || tail.name.size() != name.length ||
@@ -106,7 +106,7 @@ bool HostPlatform::ReopenKeptFile(ByteView name, DosResult& result) {
   return false;
 }
 
-bool HostPlatform::KnownTailWithoutMark(uint16_t handle) {
+bool AppendTails::KnownTailWithoutMark(uint16_t handle) {
   OpenedFile* opened = OpenedFileOf(handle);
   if (opened == nullptr || !S_ISREG(opened->info.st_mode)) return false;
   if (opened->keptSlot >= 0) return opened->tailKnown;
@@ -125,7 +125,7 @@ bool HostPlatform::KnownTailWithoutMark(uint16_t handle) {
   return false;
 }
 
-void HostPlatform::TailCheckedWithoutMark(uint16_t handle, uint32_t size) {
+void AppendTails::TailCheckedWithoutMark(uint16_t handle, uint32_t size) {
   OpenedFile* opened = OpenedFileOf(handle);
   if (opened == nullptr || !S_ISREG(opened->info.st_mode)) return;
   opened->tailKnown = true;
@@ -135,21 +135,23 @@ void HostPlatform::TailCheckedWithoutMark(uint16_t handle, uint32_t size) {
 
 // Before anything but an append at the known end: the descriptor's offset
 // is put where the appends left it, and the tail is no longer followed.
-void HostPlatform::LeaveKnownTail(uint16_t handle) {
+void AppendTails::LeaveKnownTail(uint16_t handle, int fd) {
   OpenedFile* opened = OpenedFileOf(handle);
   if (opened == nullptr || !opened->tailKnown) return;
-  if (!opened->positioned && FdOf(handle) >= 0) lseek(FdOf(handle), opened->end, SEEK_SET);
+  if (!opened->positioned && fd >= 0) lseek(fd, opened->end, SEEK_SET);
   opened->tailKnown = false;
   opened->positioned = true;
 }
 
 // A write to a file whose tail is known: at its end, and the tail stays
 // known while the bytes bring no end-of-file mark and all of them are written.
-DosResult HostPlatform::AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes,
-                                         uint16_t count) {
+// Bytes with a mark, or a cut (0 bytes), leave the tail first and are the
+// caller's to write as usual: false.
+bool AppendTails::AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes, uint16_t count,
+                                   DosResult& result) {
   if (count == 0 || std::memchr(bytes, kEndOfFileMark, count) != nullptr) {
-    LeaveKnownTail(file.handle);
-    return WriteToDescriptor(file.handle, fd, bytes, count);
+    LeaveKnownTail(file.handle, fd);
+    return false;
   }
   uint16_t written = 0;
   while (written < count) {
@@ -158,19 +160,21 @@ DosResult HostPlatform::AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       int error = errno;
-      LeaveKnownTail(file.handle);
-      return DosResult{written, DosErrorOf(error)};
+      LeaveKnownTail(file.handle, fd);
+      result = DosResult{written, DosErrorOf(error)};
+      return true;
     }
     written = static_cast<uint16_t>(written + n);
     file.end += n;
   }
-  return DosResult{written, kDosOk};
+  result = DosResult{written, kDosOk};
+  return true;
 }
 
 // Kept descriptors stay in the lower half of the process's limit, so the
 // files and directories the script opens next always find one free, and
 // only on a file system of this machine (asked once a device).
-bool HostPlatform::MayKeepDescriptor(int fd, dev_t device) {
+bool AppendTails::MayKeepDescriptor(int fd, dev_t device) {
   if (!localDeviceKnown || localDevice != device) {
     if (SharedOverNetwork(fd)) return false;
     localDevice = device;
@@ -190,7 +194,7 @@ bool HostPlatform::MayKeepDescriptor(int fd, dev_t device) {
 
 // The file as batrun's own appends left it: its tail is known when nobody
 // else wrote to it meanwhile (its size is where the appends ended).
-bool HostPlatform::RememberTail(OpenedFile& file, int fd) {
+bool AppendTails::RememberTail(OpenedFile& file, int fd) {
   KnownTail* slot = file.keptSlot >= 0 ? &knownTails[static_cast<size_t>(file.keptSlot)] : nullptr;
   struct stat info;
   if (!file.tailKnown || fstat(fd, &info) != 0 || info.st_size != file.end) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,18 @@ bool WriteInPlace(const std::string& path, std::string_view bytes, std::string& 
   return ok;
 }
 
+// The temporary file's name: the target's own, cut to leave room for
+// ".tmp-XXXXXX" within the 255 bytes a name may have, so any name that may
+// be written may be written this way.
+std::string TemporaryName(const std::string& path) {
+  constexpr size_t kNameMost = 255;
+  constexpr std::string_view kSuffix = ".tmp-XXXXXX";
+  size_t slash = path.rfind('/');
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t keep = std::min(path.size() - start, kNameMost - kSuffix.size());
+  return path.substr(0, start + keep) + std::string(kSuffix);
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
@@ -55,7 +68,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsign
     }
     return WriteInPlace(path, bytes, error);
   }
-  std::string name = path + ".tmp-XXXXXX";
+  std::string name = TemporaryName(path);
   int fd = mkstemp(name.data());
   if (fd < 0) {
     error = std::strerror(errno);

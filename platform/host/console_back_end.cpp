@@ -22,6 +22,7 @@
 #include "runtime/hot_path.h"
 
 HostConsoleState HostConsole;
+volatile sig_atomic_t HostResizePending = 0;
 
 namespace {
 
@@ -145,6 +146,20 @@ void OnContinue(int) {
   errno = saved;
 }
 
+void OnResize(int) {
+  HostResizePending = 1;
+}
+
+// The terminal's size, at most 255 x 255; false when it cannot be read.
+bool TerminalSize(int* columns, int* rows) {
+  struct winsize size;
+  if (ioctl(HostConsole.tty, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return false;
+  *columns = size.ws_col > 255 ? 255 : size.ws_col;
+  *rows = size.ws_row > 255 ? 255 : size.ws_row;
+  return true;
+}
+
 void Install(int number, void (*handler)(int), int flags) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
@@ -184,6 +199,9 @@ void InstallTerminalSignalHandlers() {
     InstallUnlessIgnored(number, OnFatalSignal, SA_RESETHAND);
   InstallUnlessIgnored(SIGTSTP, OnStop, SA_RESTART);
   InstallUnlessIgnored(SIGCONT, OnContinue, SA_RESTART);
+  // Restarting: a line read on the terminal goes on; a key wait's ppoll
+  // returns, and the wait takes the new size.
+  Install(SIGWINCH, OnResize, SA_RESTART);
 }
 
 void WriteScreenFile(const ScreenBuffer& screen, const std::string& path) {
@@ -273,6 +291,22 @@ size_t BelowDrawingSequence(char* out) {
     out[n++] = '\n';
   }
   return n;
+}
+
+void TakeTerminalSize(HostPlatform& host) {
+  HostResizePending = 0;
+  int columns, rows;
+  if (HostConsole.mode != ConsoleMode::Terminal || !HostConsole.rawActive ||
+      !TerminalSize(&columns, &rows))
+    return;
+  ScreenBuffer& screen = host.screen;
+  if (columns == screen.columns && rows == screen.rows) return;
+  screen.ResizeKeeping(static_cast<uint8_t>(columns), static_cast<uint8_t>(rows),
+                       HostConsole.fillAttribute);
+  if (HostConsole.lowestDrawnRow >= rows) HostConsole.lowestDrawnRow = rows - 1;
+  HostConsole.renderer.Redraw(screen);
+  HostConsole.renderer.Flush();
+  HostConsole.cursorKnown = true;
 }
 
 void FlushConsoleOutput() {
@@ -368,11 +402,7 @@ void HostPlatform::StartConsole() {
     HostConsole.mode = ConsoleMode::Terminal;
     HostConsole.renderer.fd = HostConsole.tty;
     HostConsole.renderer.codePage = HostConsole.codePage;
-    struct winsize size;
-    if (ioctl(HostConsole.tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      columns = size.ws_col > 255 ? 255 : size.ws_col;
-      rows = size.ws_row > 255 ? 255 : size.ws_row;
-    }
+    TerminalSize(&columns, &rows);
     HostConsole.standardOutputIsConsole = SameTerminal(1, HostConsole.tty);
     ApplyRunTerminalMode();
     NoteTypedAhead();

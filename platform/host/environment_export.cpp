@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,20 +75,42 @@ std::string SingleQuoted(const std::string& value) {
   return quoted + "'";
 }
 
-// Programs that end at the same time (a pipeline, background jobs) take
-// turns at reading and replacing the file, so none loses another's lines.
-// The lock is on the file's directory, which holds no file for it; after a
-// second without it the write goes ahead unlocked.
+// Programs that end at the same time (a pipeline, background jobs, hundreds
+// at once) take turns at reading and replacing the file, so none loses
+// another's lines. The lock is on the file's directory, which holds no file
+// for it. A writer holds it only to read, write and rename, the hook only to
+// rename, so a turn comes soon however many wait; the file is never written
+// without it. Past the bound only a stuck process explains the wait, and
+// nothing is written.
 struct DirectoryLock {
-  int fd;
-  explicit DirectoryLock(const std::string& path) {
+  int fd = -1;
+  bool held = false;
+  DirectoryLock(const std::string& path, std::chrono::milliseconds bound, std::string& error) {
     size_t slash = path.rfind('/');
     std::string directory = slash == std::string::npos ? "."
                             : slash == 0               ? "/"
                                                        : path.substr(0, slash);
     fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int tries = 0; fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && tries < 100; ++tries)
-      usleep(10000);
+    if (fd < 0) {
+      error = std::string("cannot open its directory to lock it: ") + std::strerror(errno);
+      return;
+    }
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    useconds_t pause = 1000;
+    while (!(held = flock(fd, LOCK_EX | LOCK_NB) == 0)) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        error = std::string("cannot lock its directory: ") + std::strerror(errno);
+        return;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        error = "its directory stayed locked for " +
+                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound).count()) +
+                " s: another process holds the lock and does not let go";
+        return;
+      }
+      usleep(pause);
+      pause = pause < 8000 ? pause * 2 : 10000;
+    }
   }
   ~DirectoryLock() {
     if (fd >= 0) close(fd);
@@ -188,8 +211,9 @@ std::string EnvironmentExportStatements(const std::vector<uint8_t>& before,
 }
 
 bool AppendEnvironmentExport(const std::string& path, const std::string& statements,
-                             std::string& error) {
-  DirectoryLock lock(path);
+                             std::string& error, std::chrono::milliseconds lockBound) {
+  DirectoryLock lock(path, lockBound, error);
+  if (!lock.held) return false;
   std::string content;
   if (!ReadOwnExport(path, content, error)) return false;
   content += statements;

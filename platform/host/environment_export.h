@@ -5,6 +5,7 @@
 // `batrun shell-init` sources it before the next prompt.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,8 +40,12 @@ std::string ValueToUtf8(const std::string& value, CodePage page);
 // Adds the statements to the file: what it held (another program of the same
 // command line may have written it) followed by the new statements, written
 // beside it and renamed into place, so the file is whole or untouched.
+// The programs take turns under a lock on the file's directory; when it
+// stays taken for `lockBound`, nothing is written and `error` says so.
+constexpr std::chrono::milliseconds kExportLockBound{30000};
 bool AppendEnvironmentExport(const std::string& path, const std::string& statements,
-                             std::string& error);
+                             std::string& error,
+                             std::chrono::milliseconds lockBound = kExportLockBound);
 
 // At exit: when `path` (BATRUN_ENV_FILE's value, or nullptr) names a file
 // and the master block changed, adds the difference to that file (PATH as

@@ -25,6 +25,16 @@ void BeginDrawing() {
   if (!HostConsole.cursorKnown) HostConsole.renderer.SaveCursor();
 }
 
+// A full-width scroll moves the lowest drawn row up with the text on it; a
+// clear (0 lines, or the whole height) leaves nothing drawn in its rows.
+void FollowDrawingUp(uint8_t top, uint8_t bottom, bool fullWidth, uint8_t lines) {
+  int lowest = HostConsole.lowestDrawnRow;
+  if (!fullWidth || lowest < top || lowest > bottom) return;
+  int height = bottom - top + 1;
+  int moved = lines == 0 || lines >= height ? height : lines;
+  HostConsole.lowestDrawnRow = lowest - moved < top ? top - 1 : lowest - moved;
+}
+
 }  // namespace
 
 DosDate HostPlatform::GetDate() {
@@ -93,6 +103,8 @@ void HostPlatform::ScrollUp(uint8_t left, uint8_t top, uint8_t right, uint8_t bo
                             uint8_t attribute) {
   EnsureConsole();
   screen.ScrollUp(left, top, right, bottom, lines, attribute);
+  HostConsole.fillAttribute = attribute;
+  FollowDrawingUp(top, bottom, left == 0 && right + 1 >= screen.columns, lines);
   if (!OnTerminal()) return;
   BeginDrawing();
   HostConsole.renderer.ScrollUp(screen, left, top, right, bottom, lines);

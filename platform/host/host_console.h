@@ -2,6 +2,7 @@
 // end runs, the terminal and its modes, the key source, the ANSI driver.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -46,7 +47,13 @@ struct HostConsoleState {
   // that the program leaves the terminal's cursor on.
   int lowestDrawnRow = -1;
   const ScreenBuffer* screen = nullptr;
+  // The attribute of the last clear or scroll: the console's current one as
+  // far as the screen services have seen it, for the cells a resize adds.
+  uint8_t fillAttribute = 0x07;
 };
+
+// Set by SIGWINCH: the terminal's size changed.
+extern volatile sig_atomic_t HostResizePending;
 
 extern HostConsoleState HostConsole;
 
@@ -69,5 +76,8 @@ void QueryTerminalCursor(HostPlatform& host);
 // the lowest row drawn, unless it stands lower already; 0 bytes when there
 // is nothing to move. Async-signal-safe: `out` holds at least 32 bytes.
 size_t BelowDrawingSequence(char* out);
+// After a SIGWINCH: the model takes the terminal's new size and the terminal
+// is drawn again from it. A key wait calls it and goes on waiting.
+void TakeTerminalSize(HostPlatform& host);
 // Key bytes the ANSI driver answers a status request with.
 void QueueKeyBytes(const std::string& bytes);

@@ -145,7 +145,7 @@ DosResult HostPlatform::CreateFile(ByteView path) {
 
 BATRUN_HOT DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
   DosResult kept;
-  if (access == kOpenReadWrite && ReopenKeptFile(path, kept)) return kept;
+  if (access == kOpenReadWrite && tails.ReopenKeptFile(path, handles, kept)) return kept;
   DosResult device;
   if (OpenDevice(path, handles, device)) return device;
   int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
@@ -171,7 +171,7 @@ BATRUN_HOT DosResult HostPlatform::OpenFile(ByteView path, OpenAccess access) {
   }
   uint16_t handle = NewHandle(handles, fd);
   if (known) {
-    OpenedFile& opened = NewOpenedFile(handle, info);
+    AppendTails::OpenedFile& opened = tails.NewOpenedFile(handle, info);
     // Only a file opened by its name as written may be kept open for that
     // name: the name then stands for the path alone.
     if (asWritten && access == kOpenReadWrite) {
@@ -220,7 +220,7 @@ DosResult ReadUtf8Input(int fd, uint8_t* buffer, uint16_t count) {
 DosResult HostPlatform::ReadFile(uint16_t handle, uint8_t* buffer, uint16_t count) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
-  if (handle > kStandardError) LeaveKnownTail(handle);
+  if (handle > kStandardError) tails.LeaveKnownTail(handle, FdOf(handle));
   if (handle == kStandardOutput && fd == 1) {
     standardOutputAtEnd = false;
     if (standardOutputFlags == -1) standardOutputFlags = fcntl(1, F_GETFL);
@@ -295,8 +295,11 @@ DosResult HostPlatform::WriteAsUtf8(uint16_t handle, int fd, const uint8_t* byte
 DosResult HostPlatform::WriteToDescriptor(uint16_t handle, int fd, const uint8_t* bytes,
                                           uint16_t count) {
   if (handle > kStandardError) {
-    OpenedFile* opened = OpenedFileOf(handle);
-    if (opened != nullptr && opened->tailKnown) return AppendAtKnownEnd(fd, *opened, bytes, count);
+    AppendTails::OpenedFile* opened = tails.OpenedFileOf(handle);
+    DosResult appended;
+    if (opened != nullptr && opened->tailKnown &&
+        tails.AppendAtKnownEnd(fd, *opened, bytes, count, appended))
+      return appended;
   }
   if (count == 0) {
     off_t here = lseek(fd, 0, SEEK_CUR);
@@ -313,7 +316,8 @@ DosResult HostPlatform::WriteToDescriptor(uint16_t handle, int fd, const uint8_t
 // are known by their device and inode; any other write counts as the same.
 void HostPlatform::WritingBesideStandardOutput(uint16_t handle) {
   if (!standardOutputAtEnd) return;
-  const OpenedFile* opened = handle > kStandardError ? OpenedFileOf(handle) : nullptr;
+  const AppendTails::OpenedFile* opened =
+      handle > kStandardError ? tails.OpenedFileOf(handle) : nullptr;
   if (opened == nullptr || standardOutputStat != 0 ||
       (opened->info.st_dev == standardOutputDevice && opened->info.st_ino == standardOutputInode))
     standardOutputAtEnd = false;
@@ -323,7 +327,7 @@ BATRUN_HOT DosResult HostPlatform::SeekFile(uint16_t handle, int32_t offset, See
                                             uint32_t* position) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
-  if (handle > kStandardError) LeaveKnownTail(handle);
+  if (handle > kStandardError) tails.LeaveKnownTail(handle, FdOf(handle));
   bool standard = handle == kStandardOutput && fd == 1;
   bool toEnd = origin == kSeekEnd && offset == 0;
   if (standard && toEnd && standardOutputAtEnd && !tracing) {
@@ -345,8 +349,8 @@ BATRUN_HOT DosResult HostPlatform::CloseFile(uint16_t handle) {
   int fd = FdOf(handle);
   if (fd < 0) return DosResult{0, kDosInvalidHandle};
   bool kept = false;
-  if (OpenedFile* opened = OpenedFileOf(handle)) {
-    kept = RememberTail(*opened, fd);
+  if (AppendTails::OpenedFile* opened = tails.OpenedFileOf(handle)) {
+    kept = tails.RememberTail(*opened, fd);
     opened->handle = 0;
   }
   if (handle > kStandardError && !kept) close(fd);
@@ -364,7 +368,7 @@ BATRUN_HOT DosResult HostPlatform::DeviceInformation(uint16_t handle) {
     return DosResult{static_cast<uint16_t>(device ? kDeviceInfoIsDevice : 0), kDosOk};
   }
   mode_t mode;
-  if (const OpenedFile* opened = OpenedFileOf(handle)) {
+  if (const AppendTails::OpenedFile* opened = tails.OpenedFileOf(handle)) {
     mode = opened->info.st_mode;  // a file's type stays what it was at open
   } else {
     struct stat info;

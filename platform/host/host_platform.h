@@ -14,8 +14,10 @@
 
 #include "platform/dos_memory.h"
 #include "platform/dos_platform.h"
+#include "platform/host/append_tails.h"
 #include "platform/host/dos_paths.h"
 #include "platform/host/host_settings.h"
+#include "platform/host/kept_searches.h"
 #include "platform/host/signal_plan.h"
 #include "platform/platform_hints.h"
 #include "platform/screen_buffer.h"
@@ -32,7 +34,6 @@ struct HostPlatform : DosPlatform, PlatformHints {
   // `utf-8`, or when it is unset and `utf8Default` (text_charset.h).
   HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath,
                bool lineFeedDefault = false, bool utf8Default = false);
-  ~HostPlatform() override { ForgetKnownTails(); }
 
   // Every service, optional ones included. Their bodies by group:
   // host_platform.cpp (process, memory, heap, the answers kept in fields),
@@ -46,12 +47,20 @@ struct HostPlatform : DosPlatform, PlatformHints {
   // The hints (platform_hints.h): append_tails.cpp (tails) and
   // kept_searches.cpp (path searches); the master block's edits count
   // towards the child's environment (host_programs.cpp).
-  bool KnownTailWithoutMark(uint16_t handle) override;
-  void TailCheckedWithoutMark(uint16_t handle, uint32_t size) override;
+  bool KnownTailWithoutMark(uint16_t handle) override {
+    return tails.KnownTailWithoutMark(handle);
+  }
+  void TailCheckedWithoutMark(uint16_t handle, uint32_t size) override {
+    tails.TailCheckedWithoutMark(handle, size);
+  }
   bool RecallPathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
-                        ByteView& result) override;
+                        ByteView& result) override {
+    return RecallKeptSearch(*this, fileName, directoryList, requiredAttributes, result);
+  }
   void PathSearchMade(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
-                      ByteView result) override;
+                      ByteView result) override {
+    KeepSearch(fileName, directoryList, requiredAttributes, result);
+  }
   void MasterBlockEdited() override {
     ++memory.masterEdits;
   }
@@ -113,54 +122,15 @@ struct HostPlatform : DosPlatform, PlatformHints {
   int FdOf(uint16_t handle) const {
     return handle < handles.size() ? handles[handle] : -1;
   }
-  // append_tails.cpp. A file OpenFile opened, as fstat found it then, and
-  // while its last 128 bytes are known to hold no end-of-file mark, where
-  // its end is. Slots, reused; a free one has handle 0.
-  struct OpenedFile {
-    uint16_t handle = 0;
-    struct stat info = {};
-    bool tailKnown = false;
-    off_t end = 0;
-    bool positioned = true;  // the descriptor's offset is `end` (else writes go by pwrite)
-    std::string name;        // the DOS name it was opened by as written, if it was
-    std::string path;        // the host path of that name
-    int keptSlot = -1;       // the knownTails slot whose kept descriptor it is
-  };
-  std::vector<OpenedFile> openedFiles;
-  // Files batrun appended to last, as fstat found each after its writes,
-  // with no end-of-file mark in their last 128 bytes: one that a stat shows
-  // exactly so again needs no read of its tail. A file opened by its name as
-  // written stays open for the next append by that name, for as long as a
-  // stat of its path shows that opening it again would give this same file,
-  // unchanged. Slots, reused.
-  struct KnownTail {
-    bool used = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified = {};
-    struct timespec changed = {};
-    std::string name;
-    std::string path;
-    int fd = -1;        // kept open, or -1
-    bool lent = false;  // its descriptor is open as a handle now
-    uint32_t age = 0;
-  };
-  std::vector<KnownTail> knownTails;
-  uint32_t tailAge = 0;
-  int keepDescriptorsBelow = -1;  // -1 until the limit is asked
-  dev_t localDevice = 0;          // the last device found to be of this machine
-  bool localDeviceKnown = false;
-  bool MayKeepDescriptor(int fd, dev_t device);
-  OpenedFile* OpenedFileOf(uint16_t handle);
-  OpenedFile& NewOpenedFile(uint16_t handle, const struct stat& info);
-  bool ReopenKeptFile(ByteView name, DosResult& result);
-  // At close: keeps what is known of the file's tail; true when `fd` stays open.
-  bool RememberTail(OpenedFile& file, int fd);
-  void DropKnownTail(KnownTail& tail);
-  void ForgetKnownTails();
-  void LeaveKnownTail(uint16_t handle);
-  DosResult AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes, uint16_t count);
+  // What is known of the files OpenFile opened and of the tails batrun left
+  // (append_tails.h).
+  AppendTails tails;
+  // Forgets every known tail (and standard output's known end): a program
+  // ran or a file was created.
+  void ForgetKnownTails() {
+    standardOutputAtEnd = false;
+    tails.Forget();
+  }
   uint16_t lastReturnCode = 0;
   std::map<uint32_t, DosSearch> searches;  // FindState::handle -> its search
   uint32_t lastSearch = 0;

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/host/child_arguments.h"
@@ -23,26 +25,52 @@
 
 namespace {
 
-// Whether the block entry ("NAME=value") has the name of `other`, a host
-// entry ("NAME=value") or a bare name.
-bool SameName(const char* entry, const std::string& other) {
-  size_t length = other.find('=');
-  if (length == std::string::npos) length = other.size();
-  return std::strncmp(entry, other.data(), length) == 0 && entry[length] == '=';
+// The name of a "NAME=value" entry; false for an entry without "=".
+bool EntryName(const char* entry, std::string_view& name) {
+  const char* equals = std::strchr(entry, '=');
+  if (equals == nullptr) return false;
+  name = std::string_view(entry, static_cast<size_t>(equals - entry));
+  return true;
 }
 
-// The child's environment: the block's entries, pointed at where they lie,
-// then the host variables that did not fit, unless the block has the name.
-std::vector<char*> ChildEnvironment(DosMemory& memory, uint16_t segment) {
-  std::vector<char*> pointers = EnvironmentPointers(memory, segment);
-  size_t inBlock = pointers.size();
-  for (std::string& entry : memory.overflow) {
-    bool shadowed = false;
-    for (size_t i = 0; i < inBlock && !shadowed; ++i) shadowed = SameName(pointers[i], entry);
-    if (!shadowed) pointers.push_back(entry.data());
+// The host variables that did not fit the block, as the children get them,
+// and an index of their names; made again only when the list changes (at
+// the start, and when the script removes one of them).
+struct KeptOverflow {
+  std::vector<const char*> texts;  // where each entry's text lay
+  std::string joined;              // the texts one after another, to compare
+  std::vector<char*> pointers;
+  std::unordered_map<std::string_view, size_t> names;  // name -> index; variables only
+  std::vector<uint8_t> shadowed;                       // one flag an entry, all clear between uses
+};
+
+bool SameOverflow(const KeptOverflow& kept, const std::vector<std::string>& overflow) {
+  if (kept.texts.size() != overflow.size()) return false;
+  size_t at = 0;
+  for (size_t i = 0; i < overflow.size(); ++i) {
+    const std::string& entry = overflow[i];
+    if (kept.texts[i] != entry.data() || kept.joined.compare(at, entry.size(), entry) != 0)
+      return false;
+    at += entry.size();
   }
-  pointers.push_back(nullptr);
-  return pointers;
+  return at == kept.joined.size();
+}
+
+void KeepOverflow(KeptOverflow& kept, std::vector<std::string>& overflow) {
+  kept.texts.clear();
+  kept.joined.clear();
+  kept.pointers.clear();
+  kept.names.clear();
+  kept.names.reserve(overflow.size());
+  for (size_t i = 0; i < overflow.size(); ++i) {
+    std::string& entry = overflow[i];
+    kept.texts.push_back(entry.data());
+    kept.joined += entry;
+    kept.pointers.push_back(entry.data());
+    std::string_view name;
+    if (EntryName(entry.c_str(), name)) kept.names.emplace(name, i);
+  }
+  kept.shadowed.assign(overflow.size(), 0);
 }
 
 // The last child's environment, kept with what it was built from: a script
@@ -53,8 +81,7 @@ struct KeptEnvironment {
   const uint8_t* block = nullptr;
   uint32_t size = 0;
   uint64_t edits = 0;
-  std::vector<std::string> overflow;
-  std::vector<const char*> overflowTexts;  // where the overflow's texts lay
+  KeptOverflow overflow;
   std::vector<char*> pointers;
   std::string hostPath;  // "PATH=" and the block's PATH in host form, when that differs
 };
@@ -74,29 +101,46 @@ void GiveHostFormPath(std::vector<char*>& pointers, std::string& hostPath) {
   }
 }
 
-bool SameOverflow(const KeptEnvironment& kept, const std::vector<std::string>& overflow) {
-  if (kept.overflow.size() != overflow.size()) return false;
-  for (size_t i = 0; i < overflow.size(); ++i)
-    if (kept.overflowTexts[i] != overflow[i].data() || kept.overflow[i] != overflow[i])
-      return false;
-  return true;
+// The child's environment: the block's entries, pointed at where they lie,
+// then the host variables that did not fit, but for those whose name the
+// block now has (the script set it). One lookup a block entry.
+void BuildChildEnvironment(KeptEnvironment& kept, DosMemory& memory, uint16_t segment) {
+  std::vector<char*>& pointers = kept.pointers;
+  pointers = EnvironmentPointers(memory, segment);
+  KeptOverflow& overflow = kept.overflow;
+  size_t inBlock = pointers.size();
+  if (!overflow.names.empty()) {
+    for (size_t i = 0; i < inBlock; ++i) {
+      std::string_view name;
+      if (!EntryName(pointers[i], name)) continue;
+      auto found = overflow.names.find(name);
+      if (found != overflow.names.end()) overflow.shadowed[found->second] = 1;
+    }
+  }
+  pointers.reserve(inBlock + overflow.pointers.size() + 1);
+  for (size_t i = 0; i < overflow.pointers.size(); ++i) {
+    if (overflow.shadowed[i] == 0)
+      pointers.push_back(overflow.pointers[i]);
+    else
+      overflow.shadowed[i] = 0;
+  }
+  pointers.push_back(nullptr);
 }
 
 const std::vector<char*>& ChildEnvironmentOf(DosMemory& memory, uint16_t segment) {
   KeptEnvironment& kept = keptEnvironment;
   uint32_t size = 0;
   const uint8_t* block = EnvironmentBlockAt(memory, segment, size);
+  bool sameOverflow = SameOverflow(kept.overflow, memory.overflow);
   if (block != nullptr && kept.block == block && kept.size == size &&
-      kept.edits == memory.masterEdits && SameOverflow(kept, memory.overflow))
+      kept.edits == memory.masterEdits && sameOverflow && !kept.pointers.empty())
     return kept.pointers;
-  kept.pointers = ChildEnvironment(memory, segment);
+  if (!sameOverflow) KeepOverflow(kept.overflow, memory.overflow);
+  BuildChildEnvironment(kept, memory, segment);
   GiveHostFormPath(kept.pointers, kept.hostPath);
   kept.block = block;
   kept.size = size;
   kept.edits = memory.masterEdits;
-  kept.overflow = memory.overflow;
-  kept.overflowTexts.clear();
-  for (const std::string& entry : memory.overflow) kept.overflowTexts.push_back(entry.data());
   return kept.pointers;
 }
 

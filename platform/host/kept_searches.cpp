@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/host/directory_names.h"
-#include "platform/host/host_platform.h"
 
 namespace {
 
@@ -73,8 +72,8 @@ void NoteAttributesAnswer(const DosResult& answer, const PathAnswerBasis& basis)
   recording.relative = recording.relative || basis.relative;
 }
 
-bool HostPlatform::RecallPathSearch(ByteView fileName, ByteView directoryList,
-                                    uint16_t requiredAttributes, ByteView& result) {
+bool RecallKeptSearch(DosPlatform& dos, ByteView fileName, ByteView directoryList,
+                      uint16_t requiredAttributes, ByteView& result) {
   recording = Recording{};
   uint64_t epoch = ListingsEpoch();
   const KeptSearch* search = Find(fileName, directoryList, requiredAttributes);
@@ -83,7 +82,7 @@ bool HostPlatform::RecallPathSearch(ByteView fileName, ByteView directoryList,
     // The names before the found one are as absent as they were; the found
     // one is asked again, and counts when it answers as it did.
     DosResult now = search->answer;
-    if (!search->result.empty()) now = GetFileAttributes(View(search->result));
+    if (!search->result.empty()) now = dos.GetFileAttributes(View(search->result));
     if (now.error == search->answer.error && now.value == search->answer.value &&
         ListingsEpoch() == epoch) {
       result = View(search->result);
@@ -95,8 +94,8 @@ bool HostPlatform::RecallPathSearch(ByteView fileName, ByteView directoryList,
   return false;
 }
 
-void HostPlatform::PathSearchMade(ByteView fileName, ByteView directoryList,
-                                  uint16_t requiredAttributes, ByteView result) {
+void KeepSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
+                ByteView result) {
   if (!recording.active) return;
   recording.active = false;
   // Every answer but the found file's was an absence that a watch stands for.

@@ -9,6 +9,13 @@
 #include "platform/dos_platform.h"
 #include "platform/host/dos_paths.h"
 
+// The hints of platform_hints.h, answered for the host: `dos` is asked the
+// found file's attributes again.
+bool RecallKeptSearch(DosPlatform& dos, ByteView fileName, ByteView directoryList,
+                      uint16_t requiredAttributes, ByteView& result);
+void KeepSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
+                ByteView result);
+
 // GetFileAttributes reports each answer here, with what it rested on. Only
 // the answers of a search being made count.
 void NoteAttributesAnswer(const DosResult& answer, const PathAnswerBasis& basis);

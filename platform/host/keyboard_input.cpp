@@ -58,15 +58,21 @@ int KeyDescriptor() {
 }
 
 // Waits up to `timeoutMs` (-1: for ever) for the key source to have bytes.
-// A Ctrl-C that arrives meanwhile, or came just before, is acted on.
+// A Ctrl-C that arrives meanwhile, or came just before, is acted on; a
+// resize ends the wait, so the caller redraws and waits again.
 bool PollKeys(HostPlatform& host, int fd, int timeoutMs) {
   sigset_t interrupt, old;
   sigemptyset(&interrupt);
   sigaddset(&interrupt, SIGINT);
+  sigaddset(&interrupt, SIGWINCH);
   sigprocmask(SIG_BLOCK, &interrupt, &old);
   if (HostBreakPending) {
     sigprocmask(SIG_SETMASK, &old, nullptr);
     Break(host);
+  }
+  if (HostResizePending) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return false;
   }
   struct pollfd in {
     fd, POLLIN, 0
@@ -172,6 +178,7 @@ void QueueKeyBytes(const std::string& bytes) {
 
 bool HostPlatform::KeyAvailable() {
   EnsureConsole();
+  if (HostResizePending) TakeTerminalSize(*this);
   if (!HostConsole.keys.empty() || HostConsole.keysEnded) return true;
   if (HostConsole.keySource == KeySource::Terminal) {
     FillFromTerminal(*this, 0);
@@ -189,8 +196,10 @@ bool HostPlatform::KeyAvailable() {
 uint16_t HostPlatform::ReadKey() {
   EnsureConsole();
   if (HostConsole.keySource == KeySource::Terminal) {
-    while (HostConsole.keys.empty() && !HostConsole.keysEnded)
+    while (HostConsole.keys.empty() && !HostConsole.keysEnded) {
       FillFromTerminal(*this, EscapeWaitLeft());
+      if (HostResizePending) TakeTerminalSize(*this);
+    }
   }
   if (!HostConsole.keys.empty()) {
     uint16_t key = HostConsole.keys.front();

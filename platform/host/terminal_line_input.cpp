@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/code_page.h"
+#include "platform/host/text_charset.h"
 
 namespace {
 
@@ -29,20 +30,10 @@ bool EnterLineMode(int fd, struct termios& saved) {
 // UTF-8 as typed into code-page bytes; a character the code page lacks
 // becomes "?", a malformed byte is kept as it is.
 std::string ToCodePage(const std::string& typed) {
-  CodePage page = CodePageFromEnvironment();
   std::string bytes;
-  for (size_t i = 0; i < typed.size();) {
-    uint32_t codePoint = 0;
-    size_t length = DecodeUtf8(typed.data() + i, typed.size() - i, codePoint);
-    if (length == 0) {
-      bytes += typed[i++];
-      continue;
-    }
-    uint8_t byte = '?';
-    if (!UnicodeToCodePage(page, codePoint, byte)) byte = '?';
-    bytes += static_cast<char>(byte);
-    i += length;
-  }
+  Utf8Reader reader;
+  reader.Decode(CodePageFromEnvironment(), typed.data(), typed.size(), bytes);
+  reader.Finish(bytes);
   return bytes;
 }
 

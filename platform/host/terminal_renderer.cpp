@@ -90,6 +90,13 @@ void TerminalRenderer::ScrollUp(const ScreenBuffer& screen, uint8_t left, uint8_
     DrawCells(screen, left, static_cast<uint8_t>(r), static_cast<uint16_t>(right - left + 1));
 }
 
+void TerminalRenderer::Redraw(const ScreenBuffer& screen) {
+  Forget();
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  for (uint8_t r = 0; r < screen.rows; ++r) DrawCells(screen, 0, r, screen.columns);
+  MoveCursor(screen.cursorColumn, screen.cursorRow);
+}
+
 void TerminalRenderer::SaveCursor() {
   out +=
       "\x1b"

@@ -22,6 +22,9 @@ struct TerminalRenderer {
   // the terminal itself, so what the terminal showed before stays in place.
   void ScrollUp(const ScreenBuffer& screen, uint8_t left, uint8_t top, uint8_t right,
                 uint8_t bottom, uint8_t lines);
+  // The whole screen again, on a blanked terminal, and the cursor where the
+  // model has it (after the terminal changed its size).
+  void Redraw(const ScreenBuffer& screen);
   // Puts the terminal's cursor on the cell unless it is there already.
   void MoveCursor(uint8_t column, uint8_t row);
   // Drawing while the model does not know where the terminal's cursor is:

@@ -5,6 +5,8 @@
 #   - variables a program sets stay in the first interpreter's block, from a
 #     batch and from under a secondary COMMAND /C;
 #   - "Environment is full" when the room is used up, the rest intact;
+#   - an interpreter line goes through COMSPEC (FreeDOS's 2Eh vector is an
+#     IRET in the kernel: no hook);
 #   - the exit code is the batch's error level;
 #   - Ctrl-Break (QEMU's monitor: sendkey ctrl-pause) in a key wait ends the
 #     program with 255, and FreeCOM asks nothing.
@@ -48,6 +50,10 @@ pack FULL <<'BSA'
     Set "BIG2=012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789"
     End
 BSA
+pack LINE <<'BSA'
+    Run shell "ECHO through COMSPEC > COM1"
+    End
+BSA
 pack CODE <<'BSA'
     Exit 7
 BSA
@@ -72,6 +78,7 @@ COMMAND /C A:\SETC.EXE
 ECHO commandc=%UNDERC% > COM1
 A:\FULL.EXE > COM1
 ECHO small=%SMALL% big2=%BIG2% batch=%FROMBATCH% > COM1
+A:\LINE.EXE
 A:\CODE.EXE
 IF ERRORLEVEL 7 IF NOT ERRORLEVEL 8 ECHO code=7 > COM1
 A:\WAIT.EXE
@@ -80,7 +87,7 @@ IF NOT ERRORLEVEL 255 ECHO break=below 255 > COM1
 A:\OFF.COM
 BAT
 sed -i 's/$/\r/' AUTOEXEC.BAT
-mcopy -o -i A.IMG CONFIG.SYS AUTOEXEC.BAT SETB.EXE SETC.EXE FULL.EXE CODE.EXE WAIT.EXE OFF.COM ::/
+mcopy -o -i A.IMG CONFIG.SYS AUTOEXEC.BAT SETB.EXE SETC.EXE FULL.EXE LINE.EXE CODE.EXE WAIT.EXE OFF.COM ::/
 
 mkfifo monitor.in monitor.out
 "$qemu" -accel tcg -m 16 -display none -no-reboot -net none \
@@ -111,7 +118,7 @@ fi
 qemu_pid=
 
 expected=$(printf '%s\n' 'batch=yes' 'commandc=yes' 'Environment is full' \
-  'small=fits big2= batch=yes' 'code=7' 'ready' 'break=255 before=break')
+  'small=fits big2= batch=yes' 'through COMSPEC' 'code=7' 'ready' 'break=255 before=break')
 actual=$(tr -d '\r' < serial.txt | sed 's/[[:space:]]*$//' | grep -v '^$')
 [ "$actual" = "$expected" ] || fail "COM1 differs; expected:
 $expected"

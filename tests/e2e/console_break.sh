@@ -36,7 +36,7 @@ expect_terminal_restored
 keys clear Enter
 run_in_pane "$batrun run $work/delay.img"
 wait_for 'sleeping'
-sleep 0.3
+wait_for_wchan "$(process_of "run $work/delay.img")" nanosleep
 keys C-c
 [ "$(wait_for_exit)" = 255 ] || fail "Ctrl-C in a Wait: exit code $(cat "$work/rc")"
 expect_terminal_restored

@@ -45,8 +45,12 @@ expect_terminal_restored
 rm -f "$work/go" "$work/out.txt"
 tmux -L "$socket" send-keys -t t clear Enter
 run_until_started "$batrun run $work/deferred.img > $work/out.txt"
+# The terminal's line mode echoes the Enter: the cursor goes down a row.
+cursor_row() { tmux -L "$socket" display -p -t t '#{cursor_y}'; }
+before=$(cursor_row)
 keys Enter
-sleep 0.3
+for _ in $(seq 1 100); do [ "$(cursor_row)" != "$before" ] && break; sleep 0.1; done
+[ "$(cursor_row)" != "$before" ] || fail "the Enter typed ahead was not echoed"
 touch "$work/go"
 [ "$(wait_for_exit)" = 0 ] || fail "typed ahead: exit code $(cat "$work/rc")"
 grep -q $'\[\r\]' "$work/out.txt" ||

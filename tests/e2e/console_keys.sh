@@ -13,11 +13,12 @@ BSA
 start_shell
 run_in_pane "$batrun run $work/keys.img"
 wait_for 'waiting'
+# The function and cursor keys, then Escape as the marker: had one of them
+# ended the Pause, the GetKey after it would take the Escape instead of the
+# ø typed later.
 for key in F1 F5 F12 Up Left Home PageDown Delete BTab; do
   keys "$key"
 done
-sleep 0.5
-pane | grep -q 'ENDED' && fail "a function or cursor key ended the wait"
 keys Escape
 wait_for 'ENDED'
 wait_for 'key?'

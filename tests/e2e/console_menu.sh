@@ -26,10 +26,10 @@ expect_row 8 "$pad│ 3 Three          │"
 expect_row 9 "$pad│                  │"
 expect_row 10 "$pad│ Select:          │"
 expect_row 11 "$pad└──────────────────┘"
-keys 4 0 x F1
-sleep 0.3
-expect_row 10 "$pad│ Select:          │"
-keys 2
+# Keys out of range, then the choice: the keys go in that order, so a
+# "Select: 2" with nothing before the 2 and "chose 2" prove the first four
+# were dropped.
+keys 4 0 x F1 2
 wait_for_text "EXIT="
 expect_row 10 "$pad│ Select: 2        │"
 expect_row 13 "chose 2"

@@ -21,7 +21,7 @@ wait_for_text "Name?"
 keys "Ada Løvex" BSpace "lace" Enter
 wait_for_text "name [Ada Løvelace]"
 wait_for_text "Press any key..."
-sleep 0.2
+wait_for_wchan "$(process_of "run prompts.bsa")" poll
 pane | grep -qF "done" && fail "Pause did not wait"
 keys z
 wait_for_text "EXIT=0"

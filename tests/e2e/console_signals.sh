@@ -10,6 +10,7 @@ assemble wait_key <<'BSA'
     End
 BSA
 start_shell
+tty=$(tmux -L "$socket" display -p -t t '#{pane_tty}')
 
 # The settings are read by the wrapper right after the program ends, before
 # the interactive shell puts back its own.
@@ -35,8 +36,16 @@ for round in 1 2 3 4 5 6; do
   wait_for 'waiting'
   tmux -L "$socket" send-keys -t t C-z
   wait_for 'Stopped'
+  program=$(process_of "run $work/wait_key.img")
   tmux -L "$socket" send-keys -t t fg Enter
-  sleep 0.3
+  # Continued and back in the run's mode: while it is stopped the terminal
+  # is in line mode (the shell's line editor, -icanon, is done before fg).
+  for _ in $(seq 1 100); do
+    [ "$(cut -d' ' -f3 "/proc/$program/stat")" != T ] &&
+      stty -a -F "$tty" | grep -q -- '-icanon' && break
+    sleep 0.1
+  done
+  stty -a -F "$tty" | grep -q -- '-icanon' || fail "Ctrl-Z round $round: not back in the run's mode"
   tmux -L "$socket" send-keys -t t x
   wait_for 'wrapper-done-0'
   pane | grep -q resumed || fail "Ctrl-Z round $round: the script did not go on"

@@ -25,7 +25,9 @@ check_shell() {
   local shell=$1 start=$2 hook_setup=$3
   open_window 160 40 \
     "cd '$work' && env -i HOME='$work' PATH='$PATH' TERM=xterm LANG=C.UTF-8 TMPDIR='$work/tmp' $start"
-  sleep 0.3
+  # The shell's first prompt: keys typed before it would meet the terminal
+  # driver's echo instead of the line editor.
+  wait_for '.'
   type_line "$hook_setup"
   type_line "eval \"\$('$batrun' shell-init $shell)\""
   type_line "export GONE=1; false"

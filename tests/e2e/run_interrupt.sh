@@ -16,7 +16,11 @@ start_shell
 keys "cd $work && clear" Enter
 run_in_pane "$batrun run $work/interrupt.img"
 wait_for 'started'
-sleep 0.3
+# The child has made its execve and sleeps: batrun waits for it.
+program=$(process_of "run $work/interrupt.img")
+child=$(process_of "^/bin/sleep 30$" )
+[ "$(ps -o ppid= -p "$child" | tr -d ' ')" = "$program" ] || fail "the sleep is not batrun's child"
+wait_for_wchan "$child" nanosleep
 keys C-c
 wait_for 'key?'
 pane | grep -q 'child interrupted' || fail "the error level was not that of Ctrl-C"

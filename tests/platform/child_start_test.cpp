@@ -80,3 +80,71 @@ TEST(ChildStart, ATracedBatrunWaitsForEachExecve) {
 }
 
 }  // namespace
+
+namespace {
+
+// Resumes a stopped tracee, handing on the signal it stopped for, if any.
+void Resume(pid_t pid, int status) {
+  bool signalStop = (status >> 16) == 0 && WSTOPSIG(status) != SIGTRAP;
+  ptrace(PTRACE_CONT, pid, nullptr, signalStop ? WSTOPSIG(status) : 0);
+}
+
+// A Ctrl-C that reaches the child before its execve meets batrun's handler
+// there, which does nothing while a child runs: it is held until the child
+// has put the disposition of batrun's start back, and then ends the child
+// as it would have ended the program. The tracer stops the child at its
+// first instruction and sends it SIGINT there.
+TEST(ChildStart, ACtrlCBeforeTheExecveIsNotSwallowed) {
+  TempDirectory directory;
+  ImageBytes image;
+  RunLine(image, "sh /C exit 3");
+  EchoIfLevelIs(image, 3, "ran on").End();
+  ProgramRun run = BatrunOnImage(directory, image.bytes);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::string output = directory.root + "/out";
+  pid_t batrun = StartBatrun(run, output, [&] {
+    char go = 0;
+    close(ready[1]);
+    if (read(ready[0], &go, 1) != 1) _exit(125);
+  });
+  ASSERT_GT(batrun, 0);
+  close(ready[0]);
+  if (ptrace(PTRACE_SEIZE, batrun, nullptr, PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE) != 0) {
+    kill(batrun, SIGKILL);
+    waitpid(batrun, nullptr, 0);
+    GTEST_SKIP() << "no tracing here: " << std::strerror(errno);
+  }
+  ASSERT_EQ(write(ready[1], "g", 1), 1);
+  close(ready[1]);
+  pid_t child = -1;
+  int childStatus = -1, batrunStatus = -1;
+  bool signalled = false;
+  while (batrunStatus < 0) {
+    int status = 0;
+    pid_t pid = waitpid(-1, &status, __WALL);
+    ASSERT_GT(pid, 0);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      (pid == batrun ? batrunStatus : childStatus) = status;
+      continue;
+    }
+    int event = status >> 16;
+    if (pid == batrun && (event == PTRACE_EVENT_VFORK || event == PTRACE_EVENT_CLONE)) {
+      unsigned long made = 0;
+      ptrace(PTRACE_GETEVENTMSG, batrun, nullptr, &made);
+      child = static_cast<pid_t>(made);
+    } else if (pid != batrun && event == PTRACE_EVENT_STOP && !signalled) {
+      signalled = true;
+      kill(pid, SIGINT);
+      ptrace(PTRACE_CONT, pid, nullptr, 0);
+      continue;
+    }
+    Resume(pid, status);
+  }
+  EXPECT_TRUE(signalled);
+  EXPECT_GT(child, 0);
+  EXPECT_TRUE(WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGINT) << childStatus;
+  EXPECT_EQ(ReadWhole(output), "");
+}
+
+}  // namespace

@@ -1,16 +1,21 @@
 #include "platform/host/environment_export.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/batrun_process.h"
@@ -335,3 +340,46 @@ TEST(EnvironmentExport, PathKeepsTheShellsDirectories) {
   }
   unsetenv("BATRUN_DRIVE_C");
 }
+
+namespace {
+
+// Another program's turn at the file, as long as the test keeps it.
+struct HeldTurn {
+  int fd;
+  explicit HeldTurn(const std::string& directory)
+      : fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY)) {
+    EXPECT_EQ(flock(fd, LOCK_EX), 0);
+  }
+  ~HeldTurn() { close(fd); }
+};
+
+// A writer waits for its turn, however long another holds it (here past the
+// second after which writers once went ahead unlocked and overwrote
+// another's lines), and never writes without it: past the bound it writes
+// nothing and says why.
+TEST(EnvironmentExport, WritesOnlyInItsTurn) {
+  TempDirectory temp;
+  std::string path = temp.work + "/env";
+  std::string error;
+  {
+    auto held = std::make_unique<HeldTurn>(temp.work);
+    bool written = false;
+    std::thread writer([&] { written = AppendEnvironmentExport(path, "export A='1'\n", error); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "written out of turn";
+    std::ofstream(path) << "export OTHER='1'\n";  // what the holder wrote in its turn
+    chmod(path.c_str(), 0600);
+    held.reset();
+    writer.join();
+    EXPECT_TRUE(written) << error;
+    EXPECT_EQ(ReadFile(path), "export OTHER='1'\nexport A='1'\n");
+  }
+  HeldTurn stuck(temp.work);
+  error.clear();
+  EXPECT_FALSE(
+      AppendEnvironmentExport(path, "export B='2'\n", error, std::chrono::milliseconds(50)));
+  EXPECT_NE(error.find("locked"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile(path), "export OTHER='1'\nexport A='1'\n");
+}
+
+}  // namespace

@@ -98,64 +98,48 @@ TEST_F(FrontEnd, PackedProgramGivesEveryArgumentToItsScript) {
   EXPECT_EQ(Program("prog2", {"x"}).exitCode, 0);
 }
 
-// pack --line-end lf stores the default in the program; BATRUN_LINE_END
-// still decides when it is set.
-TEST_F(FrontEnd, PackedLineEndDefault) {
-  Write("hi.img", ImageBytes().Echo("hi").End().bytes);
+// pack --line-end lf and --charset utf-8 store their defaults in the
+// program; BATRUN_LINE_END and BATRUN_CHARSET still decide when they are
+// set. A DOS program has no such settings.
+TEST_F(FrontEnd, PackedLineEndAndCharsetDefaults) {
+  Write("hi.img", ImageBytes().Echo("h\x91").End().bytes);
   ASSERT_EQ(Batrun({"pack", "--line-end", "lf", "hi.img", "-o", "lf"}).exitCode, 0);
-  ASSERT_EQ(Batrun({"pack", "hi.img", "-o", "crlf", "--line-end=crlf"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "hi.img", "-o", "crlf", "--line-end=crlf", "--charset=cp"}).exitCode,
+            0);
   ASSERT_EQ(Batrun({"pack", "hi.img", "-o", "plain"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "--charset", "utf-8", "hi.img", "-o", "utf8"}).exitCode, 0);
+  ASSERT_EQ(Batrun({"pack", "hi.img", "-o", "both", "--charset=utf-8", "--line-end=lf"}).exitCode,
+            0);
   const struct {
     const char* program;
-    const char* setting;  // BATRUN_LINE_END, or nullptr
+    const char* setting;  // NAME=value, or nullptr
     const char* out;
   } cases[] = {
-      {"lf", nullptr, "hi\n"},     {"lf", "crlf", "hi\r\n"}, {"lf", "junk", "hi\n"},
-      {"crlf", nullptr, "hi\r\n"}, {"plain", "LF", "hi\n"},  {"plain", nullptr, "hi\r\n"},
+      {"lf", nullptr, "h\x91\n"},
+      {"lf", "BATRUN_LINE_END=crlf", "h\x91\r\n"},
+      {"lf", "BATRUN_LINE_END=junk", "h\x91\n"},
+      {"crlf", nullptr, "h\x91\r\n"},
+      {"plain", "BATRUN_LINE_END=LF", "h\x91\n"},
+      {"plain", nullptr, "h\x91\r\n"},
+      {"utf8", nullptr, "h\xC3\xA6\r\n"},
+      {"utf8", "BATRUN_CHARSET=cp", "h\x91\r\n"},
+      {"both", nullptr, "h\xC3\xA6\n"},
+      {"plain", "BATRUN_CHARSET=UTF-8", "h\xC3\xA6\r\n"},
+      {"plain", "BATRUN_CHARSET=junk", "h\x91\r\n"},
   };
   std::vector<std::string> base = env;
   for (const auto& c : cases) {
     env = base;
-    if (c.setting != nullptr) env.push_back(std::string("BATRUN_LINE_END=") + c.setting);
+    if (c.setting != nullptr) env.push_back(c.setting);
     EXPECT_EQ(Program(c.program, {}).out, c.out)
         << c.program << " " << (c.setting ? c.setting : "");
   }
   env = base;
-  for (const char* bad : {"cr", ""}) {
-    ProgramResult r = Batrun({"pack", "hi.img", "-o", "x", std::string("--line-end=") + bad});
+  for (const char* bad : {"--line-end=cr", "--line-end=", "--line-end", "--charset=latin1"}) {
+    ProgramResult r = Batrun({"pack", "hi.img", "-o", "x", bad});
     EXPECT_EQ(r.exitCode, 2) << bad;
   }
-  EXPECT_EQ(Batrun({"pack", "hi.img", "-o", "x", "--line-end"}).exitCode, 2);
-}
-
-// pack --charset utf-8 stores that default beside the line end's;
-// BATRUN_CHARSET still decides when it is set. A DOS program has no such
-// setting.
-TEST_F(FrontEnd, PackedCharsetDefault) {
-  Write("ae.img", ImageBytes().Echo("\x91").End().bytes);
-  ASSERT_EQ(Batrun({"pack", "--charset", "utf-8", "ae.img", "-o", "utf8"}).exitCode, 0);
-  ASSERT_EQ(Batrun({"pack", "ae.img", "-o", "both", "--charset=utf-8", "--line-end=lf"}).exitCode,
-            0);
-  ASSERT_EQ(Batrun({"pack", "ae.img", "-o", "plain", "--charset=cp"}).exitCode, 0);
-  const struct {
-    const char* program;
-    const char* setting;  // BATRUN_CHARSET, or nullptr
-    const char* out;
-  } cases[] = {
-      {"utf8", nullptr, "\xC3\xA6\r\n"}, {"utf8", "cp", "\x91\r\n"},
-      {"both", nullptr, "\xC3\xA6\n"},   {"plain", "UTF-8", "\xC3\xA6\r\n"},
-      {"plain", nullptr, "\x91\r\n"},    {"plain", "junk", "\x91\r\n"},
-  };
-  std::vector<std::string> base = env;
-  for (const auto& c : cases) {
-    env = base;
-    if (c.setting != nullptr) env.push_back(std::string("BATRUN_CHARSET=") + c.setting);
-    EXPECT_EQ(Program(c.program, {}).out, c.out)
-        << c.program << " " << (c.setting ? c.setting : "");
-  }
-  env = base;
-  EXPECT_EQ(Batrun({"pack", "ae.img", "-o", "x", "--charset=latin1"}).exitCode, 2);
-  EXPECT_EQ(Batrun({"pack", "ae.img", "-o", "x", "--charset=utf-8", "--target", "dos"}).exitCode,
+  EXPECT_EQ(Batrun({"pack", "hi.img", "-o", "x", "--charset=utf-8", "--target", "dos"}).exitCode,
             2);
 }
 

@@ -82,6 +82,28 @@ wait_for_row() {
   fail "row $1 is [$(row "$1")], expected [$2]"
 }
 
+# The newest process whose command line matches PATTERN (pgrep -f), once
+# there is one.
+process_of() {
+  local pid
+  for _ in $(seq 1 100); do
+    pid=$(pgrep -n -f -- "$1" || true)
+    [ -n "$pid" ] && { echo "$pid"; return 0; }
+    sleep 0.1
+  done
+  fail "no process matching '$1'"
+}
+
+# Waits until process PID blocks where the kernel's wait channel matches the
+# regular expression: do_sys_poll is a key wait, hrtimer_nanosleep a Wait.
+wait_for_wchan() {
+  for _ in $(seq 1 100); do
+    grep -qE "$2" "/proc/$1/wchan" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "process $1 does not wait in $2 (it waits in $(cat "/proc/$1/wchan" 2>/dev/null))"
+}
+
 expect_row() {
   local got
   got=$(row "$1")
