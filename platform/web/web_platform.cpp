@@ -254,6 +254,14 @@ DosResult WebPlatform::DeviceInformation(uint16_t handle) {
   return DosResult{0, handles.count(handle) != 0 ? kDosOk : kDosInvalidHandle};
 }
 
+// The disk has one directory tree, C:\, and no current directory but its root.
+bool WebPlatform::FullPath(ByteView path, CountedString<255>& result) {
+  std::string full = DiskPath(path);
+  if (full.size() > 255) return false;
+  result.Assign(reinterpret_cast<const uint8_t*>(full.data()), static_cast<uint16_t>(full.size()));
+  return true;
+}
+
 // --- Programs: a small table, by base name
 
 uint16_t WebPlatform::Execute(ByteView program, const uint8_t* commandTail,

@@ -43,6 +43,7 @@ struct WebPlatform : FakePlatform {
                      uint32_t* position) override;
   DosResult CloseFile(uint16_t handle) override;
   DosResult DeviceInformation(uint16_t handle) override;
+  bool FullPath(ByteView path, CountedString<255>& result) override;
   uint16_t Execute(ByteView program, const uint8_t* commandTail,
                    uint16_t environmentSegment) override;
   DosDate GetDate() override;
