@@ -71,6 +71,7 @@ chmod u+w A.IMG
 printf 'SHELL=A:\\COMMAND.COM A:\\ /E:256 /P\r\n' > CONFIG.SYS
 cat > AUTOEXEC.BAT <<'BAT'
 @ECHO OFF
+ECHO boot > COM1
 PATH=A:\
 A:\SETB.EXE
 ECHO batch=%FROMBATCH% > COM1
@@ -90,22 +91,32 @@ sed -i 's/$/\r/' AUTOEXEC.BAT
 mcopy -o -i A.IMG CONFIG.SYS AUTOEXEC.BAT SETB.EXE SETC.EXE FULL.EXE LINE.EXE CODE.EXE WAIT.EXE OFF.COM ::/
 
 mkfifo monitor.in monitor.out
-"$qemu" -accel tcg -m 16 -display none -no-reboot -net none \
-  -drive file=A.IMG,if=floppy,format=raw,index=0 -boot order=a,menu=off \
-  -serial file:serial.txt -monitor pipe:monitor \
-  -device isa-debug-exit,iobase=0xf4,iosize=0x04 > qemu.log 2>&1 &
-qemu_pid=$!
 cat monitor.out > /dev/null &
 
-# Waits up to 30 s for PATTERN on COM1 (or for QEMU to end).
+# Waits up to $2 tenths of a second for PATTERN on COM1 (or for QEMU to end).
 wait_serial() {
-  for _ in $(seq 300); do
+  for _ in $(seq "${2:-300}"); do
     grep -q "$1" serial.txt 2>/dev/null && return 0
     kill -0 "$qemu_pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
 }
+
+# The kernel now and then stops for good while it sets up its disks: a boot
+# that has not reached AUTOEXEC.BAT in 8 s is made again, three times at most.
+for attempt in 1 2 3; do
+  rm -f serial.txt
+  "$qemu" -accel tcg -m 16 -display none -no-reboot -net none \
+    -drive file=A.IMG,if=floppy,format=raw,index=0 -boot order=a,menu=off \
+    -serial file:serial.txt -monitor pipe:monitor \
+    -device isa-debug-exit,iobase=0xf4,iosize=0x04 > qemu.log 2>&1 &
+  qemu_pid=$!
+  wait_serial '^boot' 80 && break
+  kill "$qemu_pid" 2>/dev/null
+  wait "$qemu_pid" 2>/dev/null || true
+  [ "$attempt" = 3 ] && fail "FreeDOS did not boot"
+done
 wait_serial '^ready' || fail "the key wait was not reached"
 echo "sendkey ctrl-pause" > monitor.in
 for _ in $(seq 300); do
@@ -117,7 +128,7 @@ if kill -0 "$qemu_pid" 2>/dev/null; then
 fi
 qemu_pid=
 
-expected=$(printf '%s\n' 'batch=yes' 'commandc=yes' 'Environment is full' \
+expected=$(printf '%s\n' 'boot' 'batch=yes' 'commandc=yes' 'Environment is full' \
   'small=fits big2= batch=yes' 'through COMSPEC' 'code=7' 'ready' 'break=255 before=break')
 actual=$(tr -d '\r' < serial.txt | sed 's/[[:space:]]*$//' | grep -v '^$')
 [ "$actual" = "$expected" ] || fail "COM1 differs; expected:

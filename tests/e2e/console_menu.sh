@@ -1,5 +1,6 @@
 #!/bin/bash
-# A menu drawn on a real terminal, chosen by key.
+# A menu drawn on a real terminal, chosen by key; with BATRUN_MENU=arrows
+# the terminal's cursor keys move the highlight bar and Enter takes it.
 source "$(dirname "$0")/lib/tmux.bash" "$1"
 
 cat > "$work/menu.bsa" <<'BSA'
@@ -34,4 +35,21 @@ wait_for_text "EXIT="
 expect_row 10 "$pad│ Select: 2        │"
 expect_row 13 "chose 2"
 pane | grep -qF "EXIT=0" || fail "exit code"
+
+tmux -L "$socket" kill-server
+start "BATRUN_MENU=arrows $batrun run menu.bsa"
+wait_for_text "Select:"
+# The bar on the first item: its row inside the frame in reverse (black on
+# light grey, 70h).
+bar_on() {
+  tmux -L "$socket" capture-pane -p -e -t t | sed -n "${1}p" | grep -qF $'\e[30m\e[47m '"$2"
+}
+for _ in $(seq 1 50); do bar_on 6 "1 One" && break; sleep 0.1; done
+bar_on 6 "1 One" || fail "no bar on the first item"
+keys Down Down Up Enter
+wait_for_text "EXIT="
+expect_row 10 "$pad│ Select: 2        │"
+expect_row 13 "chose 2"
+bar_on 7 "2 Two" || fail "the bar is not on the item taken"
+bar_on 6 "1 One" && fail "the bar stayed on the first item"
 echo PASS

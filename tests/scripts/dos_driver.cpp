@@ -13,8 +13,9 @@
 // made from it with mtools before each boot and read back after it): C:\B
 // holds the fixtures and the packed scripts, run K works in C:\WK and leaves
 // its results in C:\OK. Under FreeDOS the stand-in is the kernel's first
-// interpreter (SHELL= in CONFIG.SYS), each run ends with a line on COM1, and
-// the list ends with a program that powers QEMU off. A run that makes no
+// interpreter (SHELL= in CONFIG.SYS), the list starts with a line on COM1
+// (a boot that writes none in time is made again), each run ends with one,
+// and the list ends with a program that powers QEMU off. A run that makes no
 // progress for kRunSeconds ends the boot; it fails, and the runs after it go
 // on in a new boot. Scripts marked `host-only:` are skipped
 // with their reason, and so are those the skip file names (what one DOS
@@ -51,6 +52,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRunSeconds = 10;
+// Under FreeDOS: how long a boot may take, and how often one is tried.
+constexpr int kBootSeconds = 8;
+constexpr int kBootTries = 3;
 
 // Under FreeDOS: the floppy the kernel boots from (empty under DOSBox).
 std::string freedosFloppy;
@@ -326,13 +330,43 @@ pid_t StartFreedos(const fs::path& root, const fs::path& drive) {
 size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs, size_t first) {
   bool freedos = !freedosFloppy.empty();
   std::string list;
+  if (freedos) {
+    // A first line on COM1 says that the kernel has booted.
+    Step mark;
+    mark.directory = "C:\\";
+    mark.output = "COM1";
+    mark.command = "C:\\B\\FREEMEM.EXE";
+    list += mark.Line();
+  }
   for (size_t i = first; i < runs.size(); ++i)
     for (const Step& st : runs[i].steps) list += st.Line();
-  if (freedos) list += "C:\\||||||C:\\B\\OFF.COM\r\n";
+  if (freedos) {
+    Step off;
+    off.directory = "C:\\";
+    off.command = "C:\\B\\OFF.COM";
+    list += off.Line();
+  }
   WriteFile(drive / "RUN.LST", list);
+  auto serialLines = [&]() {
+    std::string serial;
+    ReadFile(root / "SERIAL.TXT", serial);
+    return static_cast<size_t>(std::count(serial.begin(), serial.end(), '\n'));
+  };
   pid_t pid;
   if (freedos) {
-    pid = StartFreedos(root, drive);
+    // The kernel now and then stops for good while it sets up its disks
+    // ("InitDisk"); such a boot is made again, at most kBootTries times.
+    for (int attempt = 1;; ++attempt) {
+      pid = StartFreedos(root, drive);
+      auto start = std::chrono::steady_clock::now();
+      int status = 0;
+      while (pid > 0 && serialLines() == 0 && waitpid(pid, &status, WNOHANG) == 0 &&
+             std::chrono::steady_clock::now() - start < std::chrono::seconds(kBootSeconds))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (pid <= 0 || serialLines() > 0 || attempt == kBootTries) break;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
   } else {
     WriteFile(root / "dosbox.conf", DosboxConfig(drive));
     pid = Start({Program("DOSBOX", "dosbox"), "-conf", (root / "dosbox.conf").string(), "-exit"},
@@ -343,9 +377,7 @@ size_t Boot(const fs::path& root, const fs::path& drive, std::vector<Run>& runs,
   auto done = [&](size_t run) {
     if (run >= runs.size()) return false;
     if (!freedos) return fs::exists(drive / ("O" + std::to_string(runs[run].number)) / "DONE");
-    std::string serial;
-    ReadFile(root / "SERIAL.TXT", serial);
-    return static_cast<size_t>(std::count(serial.begin(), serial.end(), '\n')) > run - first;
+    return serialLines() > run - first + 1;
   };
   size_t next = first;
   bool killed = false;

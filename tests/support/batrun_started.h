@@ -12,11 +12,7 @@
 
 inline pid_t StartBatrun(const ProgramRun& run, const std::string& output,
                          const std::function<void()>& prepare) {
-  std::vector<char*> args, env;
-  for (const std::string& a : run.argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : run.environment) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
+  std::vector<char*> args = NullEnded(run.argv), env = NullEnded(run.environment);
   pid_t pid = fork();
   if (pid != 0) return pid;
   int in = open("/dev/null", O_RDONLY);

@@ -56,6 +56,14 @@ inline std::vector<std::string> CurrentEnvironment() {
   return all;
 }
 
+// The texts as execve takes them: pointers, then a null one.
+inline std::vector<char*> NullEnded(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 inline ProgramResult RunProgram(const ProgramRun& run) {
   ProgramResult result;
   int out[2], err[2];
@@ -65,11 +73,7 @@ inline ProgramResult RunProgram(const ProgramRun& run) {
     close(out[1]);
     return result;
   }
-  std::vector<char*> args, env;
-  for (const std::string& a : run.argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : run.environment) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
+  std::vector<char*> args = NullEnded(run.argv), env = NullEnded(run.environment);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(run.input.c_str(), O_RDONLY);
