@@ -68,6 +68,7 @@ struct WebPlatform : FakePlatform {
   AnsiDriver driver;
   std::string pendingLine;  // a console line read, not yet taken by ReadFile
   int pendingKey = -1;      // a key seen by KeyAvailable, not yet read
+  std::string replyKeys;    // the ANSI driver's cursor report, read as keys
   bool screenChanged = true;
   uint32_t stepsSinceTick = 0;
   std::vector<uint32_t> glyphs = std::vector<uint32_t>(80 * 25);
@@ -75,6 +76,7 @@ struct WebPlatform : FakePlatform {
   CodePage codePage = CodePage::Cp865;
 
   void WriteConsole(const char* bytes, size_t count);
+  static void QueueReply(const char* bytes, size_t count);
   void ReadConsoleLine();
   int NextKey();
   [[noreturn]] void Break();
