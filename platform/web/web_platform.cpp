@@ -101,6 +101,7 @@ int WebPlatform::RunSource(const std::string& source) {
   handles.clear();
   pendingLine.clear();
   pendingKey = -1;
+  replyKeys.clear();
   screenChanged = true;
   std::vector<uint8_t> image;
   std::vector<std::string> messages;
@@ -160,8 +161,19 @@ void WebPlatform::InstructionBoundary() {
   if (web_stop_requested()) Break();
 }
 
+// The console has no bell; a cursor report (ESC [6n) is answered as typed
+// keys, as the ANSI driver does on DOS.
+namespace {
+WebPlatform* ReplyTarget = nullptr;  // the platform whose console is written
+}
+
+void WebPlatform::QueueReply(const char* bytes, size_t count) {
+  ReplyTarget->replyKeys.append(bytes, count);
+}
+
 void WebPlatform::WriteConsole(const char* bytes, size_t count) {
-  static const AnsiOutlet kOutlet{nullptr, nullptr};
+  static const AnsiOutlet kOutlet{nullptr, QueueReply};
+  ReplyTarget = this;
   while (count > 0) {
     uint16_t part = static_cast<uint16_t>(std::min<size_t>(count, 0xFFFF));
     driver.Write(*this, kOutlet, reinterpret_cast<const uint8_t*>(bytes), part);
@@ -252,6 +264,14 @@ DosResult WebPlatform::CloseFile(uint16_t handle) {
 DosResult WebPlatform::DeviceInformation(uint16_t handle) {
   if (handle <= kStandardError) return DosResult{kDeviceInfoIsDevice, kDosOk};
   return DosResult{0, handles.count(handle) != 0 ? kDosOk : kDosInvalidHandle};
+}
+
+// The disk has one directory tree, C:\, and no current directory but its root.
+bool WebPlatform::FullPath(ByteView path, CountedString<255>& result) {
+  std::string full = DiskPath(path);
+  if (full.size() > 255) return false;
+  result.Assign(reinterpret_cast<const uint8_t*>(full.data()), static_cast<uint16_t>(full.size()));
+  return true;
 }
 
 // --- Programs: a small table, by base name
@@ -365,6 +385,11 @@ int WebPlatform::NextKey() {
   if (pendingKey >= 0) {
     int key = pendingKey;
     pendingKey = -1;
+    return key;
+  }
+  if (!replyKeys.empty()) {
+    auto key = static_cast<uint8_t>(replyKeys.front());
+    replyKeys.erase(0, 1);
     return key;
   }
   for (;;) {

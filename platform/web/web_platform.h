@@ -43,6 +43,7 @@ struct WebPlatform : FakePlatform {
                      uint32_t* position) override;
   DosResult CloseFile(uint16_t handle) override;
   DosResult DeviceInformation(uint16_t handle) override;
+  bool FullPath(ByteView path, CountedString<255>& result) override;
   uint16_t Execute(ByteView program, const uint8_t* commandTail,
                    uint16_t environmentSegment) override;
   DosDate GetDate() override;
@@ -67,6 +68,7 @@ struct WebPlatform : FakePlatform {
   AnsiDriver driver;
   std::string pendingLine;  // a console line read, not yet taken by ReadFile
   int pendingKey = -1;      // a key seen by KeyAvailable, not yet read
+  std::string replyKeys;    // the ANSI driver's cursor report, read as keys
   bool screenChanged = true;
   uint32_t stepsSinceTick = 0;
   std::vector<uint32_t> glyphs = std::vector<uint32_t>(80 * 25);
@@ -74,6 +76,7 @@ struct WebPlatform : FakePlatform {
   CodePage codePage = CodePage::Cp865;
 
   void WriteConsole(const char* bytes, size_t count);
+  static void QueueReply(const char* bytes, size_t count);
   void ReadConsoleLine();
   int NextKey();
   [[noreturn]] void Break();

@@ -3,7 +3,8 @@
 # batrun binary as their first argument, and run in strict mode from the first
 # line, so a library that fails to load fails the test.
 # A test that needs a tool the machine lacks (tmux for the terminal, faketime
-# for the clock) is left out and named as such.
+# for the clock, the DOS toolchain for a DOS program) is left out and named
+# as such.
 file(GLOB BATRUN_E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 find_program(BATRUN_TMUX tmux)
 find_program(BATRUN_FAKETIME faketime)
@@ -21,6 +22,10 @@ foreach(script ${BATRUN_E2E_SCRIPTS})
   endif()
   if(NOT BATRUN_FAKETIME AND text MATCHES "faketime ")
     batrun_test_left_out(e2e.${name} "needs faketime")
+    continue()
+  endif()
+  if(NOT BATRUN_DOS_RUNTIME AND text MATCHES "pack --target dos")
+    batrun_test_left_out(e2e.${name} "needs the DOS toolchain (clang-14, lld-14, llvm-14)")
     continue()
   endif()
   add_test(NAME e2e.${name} COMMAND bash -euo pipefail ${script} ${BATRUN_TEST_PROGRAM})

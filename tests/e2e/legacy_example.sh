@@ -2,7 +2,8 @@
 # The worked example of docs/legacy.md, run as written: its script block is
 # saved as ~/old/setup.bsa, each "$ " line of its session runs in one shell
 # (a fresh home, batrun on PATH), and what the session prints, with the home
-# directory shown as "~", must be what the page shows.
+# directory shown as "~", must be what the page shows. (Its first command,
+# pack --target dos, needs the DOS toolchain; e2e.cmake leaves it out without.)
 set -euo pipefail
 batrun=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -30,13 +31,11 @@ block console >"$scratch/session"
   done <"$scratch/session"
 } >"$scratch/commands"
 
-if ! "$batrun" pack --target dos "$scratch/home/old/setup.bsa" -o "$scratch/probe.exe" 2>/dev/null; then
-  echo "legacy_example: left out: this batrun has no DOS runtime"
-  exit 0
-fi
-
 out=$(cd "$scratch" && env -i HOME="$scratch/home" PATH="$scratch/bin:/usr/bin:/bin" \
-  bash "$scratch/commands" 2>&1) || fail "the session failed:"$'\n'"$out"
+  bash "$scratch/commands" 2>&1) || {
+  diff <(cat "$scratch/session") <(printf '%s\n' "${out//"$scratch/home"/\~}") >&2 || true
+  fail "the session stopped early (- page, + run)"
+}
 out=${out//"$scratch/home"/\~}
 if [ "$out" != "$(cat "$scratch/session")" ]; then
   diff <(cat "$scratch/session") <(printf '%s\n' "$out") >&2 || true

@@ -119,6 +119,20 @@ const cases = {
     await screenShows(page, 'Runtime error 202');
   },
 
+  // The page's programs, the interpreter's lines, the environment box and
+  // the disk the page fills.
+  async runsTheProgramsOfThePage(page) {
+    await page.$eval('#environment', (box) => { box.value = 'GREETING=Hei'; });
+    await start(page, ['Run "echo one two"', 'Run "set"', 'Run "nosuch"',
+                       'Run shell "echo via shell"', 'Run shell "nosuch"',
+                       'ForFiles F "*.TXT"', '  Echo "Found %%F"', 'EndFor', 'End', ''].join('\n'));
+    assert.equal(await finished(page), 0);
+    for (const text of ['one two', 'GREETING=Hei', 'PATH=C:\\DOS', 'Ukjent kommando', 'via shell',
+                        'Bad command or file name', 'Found C:\\README.TXT']) {
+      await screenShows(page, text);
+    }
+  },
+
   async openPackedProgram(page) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'batrun-web-'));
     const source = path.join(dir, 'greet.bsa');

@@ -115,8 +115,10 @@
       });
     }
     return {
+      // Keys typed while nothing ran are dropped; the worker is idle here.
       run: function (request) {
         Atomics.store(control, 3, 0);
+        Atomics.store(control, 2, Atomics.load(control, 1));
         return ask({run: request});
       },
       open: function (bytes, name) { return ask({open: {bytes: bytes, name: name}}); },
@@ -160,6 +162,7 @@
     return {
       run: function (request) {
         keyBox.stop = false;
+        keyBox.keys.length = 0;
         return BatrunRunner.run(module, request, true);
       },
       open: function (bytes, name) { return Promise.resolve(BatrunRunner.open(module, bytes, name)); },
