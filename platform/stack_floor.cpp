@@ -11,9 +11,9 @@ constexpr uintptr_t kReserve = uintptr_t{512} << 10;
 
 // The stack limit at start. The GNU C library asked it already for its
 // threads' default size (that limit, or 8 MiB when unlimited), so no system
-// call is needed there.
+// call is needed there; a portable build asks POSIX's getrlimit.
 bool StackLimit(uintptr_t& bytes) {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(BATRUN_PORTABLE)
   pthread_attr_t defaults;
   size_t size = 0;
   bool ok = pthread_getattr_default_np(&defaults) == 0;

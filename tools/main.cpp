@@ -112,10 +112,14 @@ bool LoadScript(const std::string& path, std::vector<uint8_t>& image) {
   return true;
 }
 
+// The file batrun runs from: Linux names it in /proc; elsewhere, and in a
+// portable build, argv[0] and PATH tell.
 std::string OwnExecutable(const char* argv0) {
+#ifndef BATRUN_PORTABLE
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n > 0) return std::string(path, static_cast<size_t>(n));
+#endif
   return ProgramFileFromArgv0(argv0, std::getenv("PATH"));
 }
 

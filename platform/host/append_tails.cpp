@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,32 +26,13 @@
 #include <cstring>
 
 #include "platform/host/host_files.h"
+#include "platform/host/shared_file_systems.h"
 
 namespace {
 
 constexpr uint8_t kEndOfFileMark = 0x1A;
 // The files appended to last whose state is kept (and open descriptors).
 constexpr size_t kKnownTailLimit = 8;
-
-// File systems whose stat may answer from a cache while another machine
-// appends: a kept descriptor there could write over that machine's bytes.
-bool SharedOverNetwork(int fd) {
-  struct statfs info;
-  if (fstatfs(fd, &info) != 0) return true;
-  switch (static_cast<unsigned long>(info.f_type)) {
-    case 0x6969:      // NFS
-    case 0x517B:      // SMB
-    case 0xFE534D42:  // SMB2
-    case 0xFF534D42:  // CIFS
-    case 0x00C36400:  // Ceph
-    case 0x01021997:  // 9P
-    case 0x5346414F:  // AFS
-    case 0x73757245:  // Coda
-    case 0x65735546:  // FUSE (sshfs and the like)
-      return true;
-    default: return false;
-  }
-}
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;

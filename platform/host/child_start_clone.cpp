@@ -1,6 +1,7 @@
 // Children start through clone, sharing batrun's memory, and execve, which
 // measures faster here than posix_spawn (whose child resets every signal
 // handler one by one, and whose parent waits for the execve).
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -28,6 +29,7 @@ struct ChildStart {
   const ChildSignalPlan* plan;
   const sigset_t* mask;  // or null: the one the child got
   volatile int error;
+  int report;  // when not -1, a pipe's end that gets a failed execve's error too
 };
 
 // The program replaces the child; when it cannot, the error. The child
@@ -71,7 +73,9 @@ __attribute__((no_sanitize("address", "undefined"))) int ChildMain(void* argumen
   const ChildSignalPlan& plan = *start.plan;
   for (int i = 0; i < plan.count; ++i) sigaction(plan.signals[i], &plan.actions[i], nullptr);
   if (start.mask != nullptr) sigprocmask(SIG_SETMASK, start.mask, nullptr);
-  start.error = static_cast<int>(-ExecuteChild(start));
+  int error = static_cast<int>(-ExecuteChild(start));
+  start.error = error;
+  if (start.report >= 0) (void)!write(start.report, &error, sizeof error);
   _exit(127);
 }
 
@@ -119,6 +123,28 @@ bool BeingTraced() {
   return tracer != 0;
 }
 
+// A child that batrun waits for. qemu's user mode makes a copy of batrun's
+// memory for it, as fork does, and returns before its execve: so the error
+// of a failed execve comes back through a pipe too, which the execve or the
+// child's end closes.
+pid_t StartChildWaitingForExecve(ChildStart& start, char* stack) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  start.report = report[1];
+  pid_t pid = clone(ChildMain, stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  int cloneError = errno;
+  close(report[1]);
+  start.report = -1;
+  int error = 0;
+  ssize_t n = 0;
+  while (pid >= 0 && (n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (pid >= 0 && n == static_cast<ssize_t>(sizeof error)) start.error = error;
+  close(report[0]);
+  errno = cloneError;
+  return pid;
+}
+
 // The child shares batrun's memory until execve, as vfork's does, but batrun
 // does not wait for the execve: it goes straight to the wait for the child's
 // end. That spares a wake-up of batrun and two switches between the two
@@ -134,7 +160,7 @@ pid_t StartChild(ChildStart& start) {
     if (pid >= 0 || errno == EAGAIN || errno == ENOMEM) return pid;
     waitForExecve = true;
   }
-  return clone(ChildMain, stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  return StartChildWaitingForExecve(start, stack);
 }
 
 }  // namespace
@@ -144,7 +170,7 @@ int RunChild(const char* path, char* const* argv, char* const* envp, const Child
   sigset_t before;
   if (plan.holds) sigprocmask(SIG_BLOCK, &plan.held, &before);
   const sigset_t* mask = plan.mask != nullptr ? plan.mask : plan.holds ? &before : nullptr;
-  ChildStart start{path, argv, envp, &plan, mask, 0};
+  ChildStart start{path, argv, envp, &plan, mask, 0, -1};
   pid_t pid = StartChild(start);
   int error = pid < 0 ? errno : 0;
   if (plan.holds) sigprocmask(SIG_SETMASK, &before, nullptr);

@@ -16,18 +16,22 @@ bool ParseSignalClasses(const char* text, long pid, uint64_t& ignored, uint64_t&
   const char* at = std::strrchr(text, ')');
   if (at == nullptr) return false;
   ++at;
-  uint64_t ignoredField = 0, caughtField = 0;
+  uint64_t ignoredField = 0, caughtField = 0, threads = 0;
   for (int field = 3; field <= 34; ++field) {
     char* end = nullptr;
     while (*at == ' ') ++at;
     if (*at == '\0') return false;
     uint64_t value = std::strtoull(at, &end, 10);
+    if (field == 20) threads = value;
     if (field == 33) ignoredField = value;
     if (field == 34) caughtField = value;
     // Field 3 is a letter, the rest are numbers; skip to the next blank.
     at = end != at ? end : at + 1;
     while (*at != ' ' && *at != '\0') ++at;
   }
+  // A process has a thread at least: a stand-in for the file that fills
+  // only some fields with numbers (qemu's user mode) leaves the lists 0 too.
+  if (threads == 0) return false;
   ignored = ignoredField;
   caught = caughtField;
   return true;

@@ -4,6 +4,7 @@
 
 #include "tests/commands/run_images.h"
 #include "tests/support/batrun_process.h"
+#include "tests/support/emulator.h"
 #include "tools/assembler.h"
 
 namespace {
@@ -52,6 +53,7 @@ std::vector<std::string> LinesOf(const std::string& text, const std::vector<std:
 // the children, and a host variable that did not fit reaches them once,
 // with the script's value when the script sets it.
 TEST(RunOnHost, ANameGivenTwiceIsOneVariableTheFirst) {
+  SKIP_UNDER_EMULATOR("qemu-user hands batrun its environment with each name once, reordered");
   TempDirectory directory;
   ProgramRun run = BatrunOnImage(directory, Assembled(R"(
     Echo "A=%A%"

@@ -14,9 +14,15 @@
 
 namespace {
 
+// The parser of Linux's /proc, which a portable build leaves out.
+#ifndef BATRUN_PORTABLE
 TEST(SignalClasses, FieldsAfterTheCommandNameWhateverItHolds) {
   std::string fields;
-  for (int field = 3; field <= 32; ++field) fields += field == 3 ? " S" : " 0";
+  std::string standIn;  // as qemu's user mode writes it: numbers in a few fields only
+  for (int field = 3; field <= 32; ++field) {
+    fields += field == 3 ? " S" : field == 20 ? " 1" : " 0";  // field 20: the threads
+    standIn += " 0";
+  }
   struct Case {
     std::string text;
     long pid;
@@ -30,6 +36,7 @@ TEST(SignalClasses, FieldsAfterTheCommandNameWhateverItHolds) {
       {"43 (batrun)" + fields + " 1 2\n", 42, false, 0, 0},  // another process's copy
       {"42 (batrun)" + fields + "\n", 42, false, 0, 0},      // cut short
       {"42 batrun" + fields + " 1 2\n", 42, false, 0, 0},
+      {"42 (batrun)" + standIn + " 0 0\n", 42, false, 0, 0},
   };
   for (const Case& c : cases) {
     uint64_t ignored = 0, caught = 0;
@@ -38,6 +45,7 @@ TEST(SignalClasses, FieldsAfterTheCommandNameWhateverItHolds) {
     EXPECT_EQ(caught, c.caught) << c.text;
   }
 }
+#endif
 
 std::string SignalLines(const std::string& status) {
   std::string lines, line;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/fake_platform.h"
+#include "tests/support/emulator.h"
 #include "tests/support/run_program.h"
 
 // A fresh directory (canonical path) with a `work` directory inside, removed
@@ -72,7 +73,9 @@ inline ProgramRun BatrunOnImage(const TempDirectory& directory, const std::vecto
       .write(reinterpret_cast<const char*>(image.data()),
              static_cast<std::streamsize>(image.size()));
   ProgramRun run;
-  run.argv = {BATRUN_BINARY, "run", imagePath};
+  // Started directly (under the emulator, if any), with no shell between
+  // that could change the dispositions batrun inherits.
+  run.argv = TargetProgram({BATRUN_PROGRAM_FILE, "run", imagePath});
   run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
   run.environment =
       WithEnvironment({"PATH=/usr/bin:/bin", "HOME=/tmp", "BATRUN_CONSOLE=headless"}, environment);

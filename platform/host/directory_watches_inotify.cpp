@@ -1,5 +1,3 @@
-#include "platform/host/directory_watches.h"
-
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/inotify.h>
@@ -11,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/host/directory_watches.h"
 
 namespace {
 
