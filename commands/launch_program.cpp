@@ -4,7 +4,6 @@
 #include "environment/master_index.h"
 #include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
-#include "platform/platform_hints.h"
 #include "runtime/encoding.h"
 #include "runtime/script_image.h"
 #include "variables/expand_text.h"
@@ -103,6 +102,5 @@ void LaunchProgram(Activation& a, ByteView command, ByteView argumentTail) {
   }
   Dos().ExchangeVectors();
   // The program or the resident interpreter may have edited the master block.
-  PlatformHints* hints = Hints();
-  if (hints == nullptr || hints->ProgramsShareMemory()) ForgetMasterIndex();
+  if (Dos().Rules().programsShareMemory) ForgetMasterIndex();
 }

@@ -1,7 +1,6 @@
 #include "commands/path_search.h"
 
 #include "platform/dos_platform.h"
-#include "platform/platform_hints.h"
 
 namespace {
 
@@ -61,18 +60,13 @@ bool SearchEntries(ByteView fileName, ByteView directoryList, uint16_t requiredA
 
 }  // namespace
 
+bool CoreSearchPath(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
+                    CountedString<kFoundPathCapacity>& result) {
+  return SearchEntries(fileName, directoryList, requiredAttributes, result);
+}
+
 bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
                 CountedString<kFoundPathCapacity>& result) {
   result.Clear();
-  ByteView kept;
-  PlatformHints* hints = Hints();
-  if (hints != nullptr &&
-      hints->RecallPathSearch(fileName, directoryList, requiredAttributes, kept)) {
-    result.Assign(kept);
-    return kept.length != 0;
-  }
-  bool found = SearchEntries(fileName, directoryList, requiredAttributes, result);
-  if (hints != nullptr)
-    hints->PathSearchMade(fileName, directoryList, requiredAttributes, result.View());
-  return found;
+  return Dos().SearchPath(fileName, directoryList, requiredAttributes, result);
 }

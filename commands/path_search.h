@@ -4,10 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/dos_platform.h"
 #include "runtime/counted_string.h"
-
-// The longest path a search may give: what the found path holds.
-constexpr uint16_t kFoundPathCapacity = 79;
 
 // Tries `fileName`, then each entry of `directoryList` + "\" + `fileName`
 // ("\" left out after an entry ending in ":" or "\"; an empty entry gives
@@ -17,7 +15,8 @@ constexpr uint16_t kFoundPathCapacity = 79;
 // rules allow it, each piece is also separated at ":", except a ":" that
 // ends a lone drive letter (a DOS list and a host list in one value).
 // Returns the first qualifying candidate as built, or false. Candidates
-// longer than the found path can hold are passed over: cut, they would name
-// another file.
+// longer than the found path (kFoundPathCapacity) can hold are passed
+// over: cut, they would name another file. The search is the platform's
+// SearchPath step, whose default (CoreSearchPath) is this one.
 bool PathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
                 CountedString<kFoundPathCapacity>& result);

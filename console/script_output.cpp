@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "platform/dos_platform.h"
-#include "platform/platform_hints.h"
 #include "runtime/hot_path.h"
 
 ScriptOutputStream ScriptOutput;
@@ -29,48 +28,16 @@ struct StandardOutputFacts {
 };
 StandardOutputFacts standardOutput;
 
-// The append steps for an open disk file: an end-of-file mark among its last
-// 128 bytes is cut off with everything after it, then writing goes on at the
-// end. Every failure here only means there is nothing to cut. A read that
-// gets all of the last bytes leaves the position at the end already. The
-// platform may know the tail from batrun's own last append and spare the
-// read; it is told of every tail found without a mark.
+// Before appending to an open disk file: the platform's PrepareAppend step
+// (CorePrepareAppend below, unless it makes it its own way). A
+// standard output that refused a read is only put at its end.
 BATRUN_HOT void PrepareForAppending(uint16_t handle) {
-  bool standard = handle == kStandardOutput && standardOutput.known;
-  if (standard && standardOutput.unreadable) {
+  if (handle == kStandardOutput && standardOutput.known && standardOutput.unreadable) {
     Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
     return;
   }
-  PlatformHints* hints = Hints();
-  if (hints != nullptr && hints->KnownTailWithoutMark(handle)) return;
-  uint32_t size = 0;
-  if (Dos().SeekFile(handle, 0, kSeekEnd, &size).error != kDosOk) return;
-  if (size == 0) {
-    if (hints != nullptr) hints->TailCheckedWithoutMark(handle, 0);
-    return;
-  }
-  uint8_t tail[128];
-  uint16_t length = size < sizeof tail ? static_cast<uint16_t>(size) : sizeof tail;
-  uint32_t start = size - length;
-  if (Dos().SeekFile(handle, static_cast<int32_t>(start), kSeekStart, nullptr).error != kDosOk)
-    return;
-  DosResult read = Dos().ReadFile(handle, tail, length);
-  if (standard && (read.error == kDosAccessDenied || read.error == kDosInvalidHandle))
-    standardOutput.unreadable = true;
-  if (read.error != kDosOk || read.value != length) {
-    Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
-    return;
-  }
-  for (uint16_t i = 0; i < length; ++i) {
-    if (tail[i] != kEndOfFileMark) continue;
-    // DOS cuts a file with a write of 0 bytes at the position.
-    if (Dos().SeekFile(handle, static_cast<int32_t>(start + i), kSeekStart, nullptr).error ==
-        kDosOk)
-      Dos().WriteFile(handle, tail, 0);
-    Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
-    return;
-  }
-  if (hints != nullptr) hints->TailCheckedWithoutMark(handle, size);
+  uint32_t end = 0;
+  Dos().PrepareAppend(handle, end);
 }
 
 // Opens an existing file for reading and writing; never creates one.
@@ -121,6 +88,40 @@ bool IsSpace(uint8_t c) {
 }
 
 }  // namespace
+
+// The append steps: an end-of-file mark among the last 128 bytes is cut off
+// with everything after it, then writing goes on at the end. Every failure
+// here only means there is nothing to cut. A read that gets all of the last
+// bytes leaves the position at the end already.
+BATRUN_HOT bool CorePrepareAppend(uint16_t handle, uint32_t& end) {
+  bool standard = handle == kStandardOutput && standardOutput.known;
+  uint32_t size = 0;
+  if (Dos().SeekFile(handle, 0, kSeekEnd, &size).error != kDosOk) return false;
+  end = size;
+  if (size == 0) return true;
+  uint8_t tail[128];
+  uint16_t length = size < sizeof tail ? static_cast<uint16_t>(size) : sizeof tail;
+  uint32_t start = size - length;
+  if (Dos().SeekFile(handle, static_cast<int32_t>(start), kSeekStart, nullptr).error != kDosOk)
+    return false;
+  DosResult read = Dos().ReadFile(handle, tail, length);
+  if (standard && (read.error == kDosAccessDenied || read.error == kDosInvalidHandle))
+    standardOutput.unreadable = true;
+  if (read.error != kDosOk || read.value != length) {
+    Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
+    return false;
+  }
+  for (uint16_t i = 0; i < length; ++i) {
+    if (tail[i] != kEndOfFileMark) continue;
+    // DOS cuts a file with a write of 0 bytes at the position.
+    if (Dos().SeekFile(handle, static_cast<int32_t>(start + i), kSeekStart, nullptr).error ==
+        kDosOk)
+      Dos().WriteFile(handle, tail, 0);
+    Dos().SeekFile(handle, 0, kSeekEnd, nullptr);
+    return false;
+  }
+  return true;
+}
 
 BATRUN_HOT void AttachScriptOutput(uint16_t handle) {
   ScriptOutput.handle = handle;

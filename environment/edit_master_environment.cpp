@@ -10,7 +10,6 @@
 #include "environment/master_index.h"
 #include "platform/dos_layout.h"
 #include "platform/dos_platform.h"
-#include "platform/platform_hints.h"
 
 namespace {
 
@@ -124,7 +123,6 @@ bool SetMasterVariable(ByteView text) {
   if (e == copy.length) return true;
   ++e;
   UpperCaseName(copy.text, e);
-  if (PlatformHints* hints = Hints()) hints->MasterBlockEdited();
 
   // A name of 80 characters or more is matched in full, "=" included: its
   // first 80 characters alone could begin another variable's name.

@@ -69,8 +69,6 @@ struct DosMemory {
   // Host variables that did not fit into the interpreter's block. The script
   // cannot see them, but every child still receives them.
   std::vector<std::string> overflow;
-  // Counts the edits of the master block that the core announced.
-  uint64_t masterEdits = 0;
   // Names of `overflow` entries the script removed, for the export's unset.
   std::vector<std::string> removedOverflow;
   // The master block's bytes as built, for the environment export at exit;

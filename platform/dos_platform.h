@@ -64,6 +64,9 @@ constexpr uint16_t kFoundNameCapacity = 12;
 constexpr uint16_t kFoundNameCapacity = 255;
 #endif
 
+// The longest path a path search may give.
+constexpr uint16_t kFoundPathCapacity = 79;
+
 // The search state of one find-first/find-next sequence (the DTA of DOS). The
 // core owns it; the platform keeps what it needs behind `handle`. Of the
 // entry found last the core reads only the name: its size, date and
@@ -100,16 +103,24 @@ struct TargetRules {
   // ForFiles searches a mask whose full path would be cut at 67 characters
   // as written instead (host paths run long; DOS paths never do).
   bool longMaskAsWritten;
+  // A program Execute starts, or the resident interpreter, runs in this
+  // program's memory and so may edit the master block (on a host a child is
+  // another process).
+  bool programsShareMemory;
 };
 
-constexpr TargetRules kDosRules{false, false, false, false};
-constexpr TargetRules kHostRules{true, true, true, true};
+constexpr TargetRules kDosRules{false, false, false, false, true};
+constexpr TargetRules kHostRules{true, true, true, true, false};
 
-struct PlatformHints;
+// The core's own steps (platform/dos_services.h), each defined beside its
+// caller.
+#define DOS_CORE_STEP(result, name, parameters, arguments) result Core##name parameters;
+#include "platform/dos_services.h"
 
 // The interface every platform implements: the services of
 // platform/dos_services.h, each a virtual function. An optional service
-// answers as DOS does (nothing, false, no work) unless a platform does more.
+// answers as DOS does (nothing, false, no work) unless a platform does more;
+// a core step is the core's own unless a platform makes it its own way.
 struct DosPlatform {
   virtual ~DosPlatform() = default;
 
@@ -120,15 +131,16 @@ struct DosPlatform {
   virtual result name parameters {                     \
     return result();                                   \
   }
+#define DOS_CORE_STEP(result, name, parameters, arguments) \
+  virtual result name parameters {                         \
+    return Core##name arguments;                           \
+  }
 #include "platform/dos_services.h"
 #pragma GCC diagnostic pop
 
   // While true the loop reports each instruction before it runs, and Run
   // what it started or could not find (the Trace services).
   bool tracing = false;
-  // Set by a platform that takes hints from the core (platform_hints.h);
-  // null where it takes none.
-  PlatformHints* hints = nullptr;
 };
 
 // The platform the core talks to; set once by the program entry or a test.

@@ -7,14 +7,23 @@
 //   DOS_SERVICE(result, name, (parameters))            every platform answers it
 //   DOS_OPTIONAL_SERVICE(result, name, (parameters))   answered with result{}
 //                                                      unless a platform does more
+//   DOS_CORE_STEP(result, name, (parameters), (arguments))
+//                                                      a step the core makes
+//                                                      itself (Core##name, defined
+//                                                      beside its caller) unless a
+//                                                      platform makes it its own way
 //
-// A macro left undefined expands to nothing; both are undefined at the end.
+// A macro left undefined expands to nothing; all three are undefined at the
+// end.
 // No include guard: the list is read once for each use.
 #ifndef DOS_SERVICE
 #define DOS_SERVICE(result, name, parameters)
 #endif
 #ifndef DOS_OPTIONAL_SERVICE
 #define DOS_OPTIONAL_SERVICE(result, name, parameters)
+#endif
+#ifndef DOS_CORE_STEP
+#define DOS_CORE_STEP(result, name, parameters, arguments)
 #endif
 
 // clang-format off
@@ -128,7 +137,22 @@ DOS_SERVICE(uint16_t, ReadKey, ())
 DOS_SERVICE(void, WaitForKeyOrMinute, ())
 DOS_SERVICE(void, DelayMilliseconds, (uint16_t milliseconds))
 
+// --- Steps the core makes with the services above. A platform may make one
+// its own way, for instance with answers it keeps, and call the core's
+// (Core##name) for the rest.
+// Run's path search (commands/path_search.h): `fileName` as given, then in
+// each directory of `directoryList`; the first file whose attributes hold
+// every bit of `requiredAttributes`, in `result` (left empty when none).
+DOS_CORE_STEP(bool, SearchPath, (ByteView fileName, ByteView directoryList, uint16_t requiredAttributes, CountedString<kFoundPathCapacity>& result),
+              (fileName, directoryList, requiredAttributes, result))
+// The append steps for an open disk file (console/script_output.cpp): an
+// end-of-file mark among its last 128 bytes is cut off with everything after
+// it, and the position goes to the end. True when the file had no mark
+// there: it ends at `end`.
+DOS_CORE_STEP(bool, PrepareAppend, (uint16_t handle, uint32_t& end), (handle, end))
+
 // clang-format on
 
 #undef DOS_SERVICE
 #undef DOS_OPTIONAL_SERVICE
+#undef DOS_CORE_STEP

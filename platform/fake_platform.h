@@ -63,8 +63,9 @@ struct FakePlatform : DosPlatform {
   std::string standardOutput;
   std::string standardError;
   int exitCode = -1;
-  // The target's rules; the host's unless a test asks for DOS's.
-  TargetRules rules = kHostRules;
+  // The target's rules; the host's unless a test asks for DOS's, but for
+  // the programs: the table's edit this program's memory (Execute).
+  TargetRules rules = {true, true, true, true, true};
   bool budgetExhausted = false;
   uint64_t steps = 0;
   uintptr_t stackFloor = 0;  // set by RunImage

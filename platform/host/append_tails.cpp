@@ -106,10 +106,13 @@ bool AppendTails::ReopenKeptFile(ByteView name, std::vector<int>& handles, DosRe
   return false;
 }
 
-bool AppendTails::KnownTailWithoutMark(uint16_t handle) {
+bool AppendTails::KnownTailWithoutMark(uint16_t handle, uint32_t& end) {
   OpenedFile* opened = OpenedFileOf(handle);
   if (opened == nullptr || !S_ISREG(opened->info.st_mode)) return false;
-  if (opened->keptSlot >= 0) return opened->tailKnown;
+  if (opened->keptSlot >= 0) {
+    end = static_cast<uint32_t>(opened->end);
+    return opened->tailKnown;
+  }
   for (KnownTail& tail : knownTails) {
     if (!tail.used || tail.lent || tail.device != opened->info.st_dev ||
         tail.inode != opened->info.st_ino)
@@ -120,6 +123,7 @@ bool AppendTails::KnownTailWithoutMark(uint16_t handle) {
     opened->tailKnown = true;
     opened->end = opened->info.st_size;
     opened->positioned = false;  // a descriptor just opened is at 0: writes go by pwrite
+    end = static_cast<uint32_t>(opened->end);
     return true;
   }
   return false;

@@ -1,7 +1,7 @@
 // Appending without reading the tail again (append_tails.cpp): what is
 // known of the files OpenFile opened, and of the files batrun appended to
-// last. The host's WriteFile, CloseFile and OpenFile consult it; the core's
-// hints (platform_hints.h) feed it.
+// last. The host's WriteFile, CloseFile and OpenFile consult it; its
+// PrepareAppend answers from it, and feeds it what the core's steps found.
 #pragma once
 
 #include <sys/stat.h>
@@ -63,8 +63,10 @@ struct AppendTails {
   // Writes at the known end; false when the caller is to write as usual.
   bool AppendAtKnownEnd(int fd, OpenedFile& file, const uint8_t* bytes, uint16_t count,
                         DosResult& result);
-  // The hints' answers (platform_hints.h).
-  bool KnownTailWithoutMark(uint16_t handle);
+  // True when the last 128 bytes of the file `handle` opened are known to
+  // hold no end-of-file mark (it is as batrun left it): it ends at `end`.
+  bool KnownTailWithoutMark(uint16_t handle, uint32_t& end);
+  // The core's steps found no mark there: the position is at the end, `size`.
   void TailCheckedWithoutMark(uint16_t handle, uint32_t size);
 
   AppendTails() = default;

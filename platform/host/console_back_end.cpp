@@ -324,10 +324,12 @@ void RestoreTerminalMode() {
   HostConsole.rawActive = false;
 }
 
+// Marked first, so that a signal that ends the program in between still
+// puts the settings back.
 void ApplyRunTerminalMode() {
   if (HostConsole.mode != ConsoleMode::Terminal || HostConsole.rawActive) return;
-  tcsetattr(HostConsole.tty, TCSADRAIN, &HostConsole.runMode);
   HostConsole.rawActive = true;
+  tcsetattr(HostConsole.tty, TCSADRAIN, &HostConsole.runMode);
   HostConsole.renderer.Forget();
   HostConsole.cursorKnown = false;
   HostConsole.lowestDrawnRow = -1;  // the terminal's rows may have moved meanwhile
@@ -400,6 +402,8 @@ void HostPlatform::StartConsole() {
     HostConsole.standardOutputIsConsole = true;
   } else if (mode != "headless" && !DumbTerminal() && OpenTerminal()) {
     HostConsole.mode = ConsoleMode::Terminal;
+    // Before the run's mode goes on: a signal from then on puts it right.
+    InstallTerminalSignalHandlers();
     HostConsole.renderer.fd = HostConsole.tty;
     HostConsole.renderer.codePage = HostConsole.codePage;
     TerminalSize(&columns, &rows);
@@ -411,7 +415,6 @@ void HostPlatform::StartConsole() {
   HostConsole.screen = &screen;
   HostConsole.keySource = ChooseKeySource(settings.keyFile);
   if (HostConsole.keySource == KeySource::KeyFile) HostConsole.keyFilePath = settings.keyFile;
-  if (HostConsole.mode == ConsoleMode::Terminal) InstallTerminalSignalHandlers();
 }
 
 // However the program ends on the terminal, the shell's next line comes

@@ -515,3 +515,13 @@ bool HostPlatform::FullPath(ByteView path, CountedString<255>& result) {
   result.Assign(reinterpret_cast<const uint8_t*>(full.data()), full.size());
   return true;
 }
+
+// The core's append steps, spared when the file is known to be as batrun
+// left it after appending to it last; a tail they found without a mark is
+// known from then on.
+BATRUN_HOT bool HostPlatform::PrepareAppend(uint16_t handle, uint32_t& end) {
+  if (tails.KnownTailWithoutMark(handle, end)) return true;
+  if (!CorePrepareAppend(handle, end)) return false;
+  tails.TailCheckedWithoutMark(handle, end);
+  return true;
+}

@@ -58,7 +58,6 @@ HostPlatform::HostPlatform(const std::vector<std::string>& arguments,
     memory.hostPathAtStart = path != nullptr ? path : "";
   }
   InitialiseConsoleBackEnd();
-  hints = this;
 }
 
 ByteView HostPlatform::CommandTail() {

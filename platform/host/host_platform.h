@@ -19,14 +19,13 @@
 #include "platform/host/host_settings.h"
 #include "platform/host/kept_searches.h"
 #include "platform/host/signal_plan.h"
-#include "platform/platform_hints.h"
 #include "platform/screen_buffer.h"
 
 // The free room a BATRUN_ENV_ROOM value asks for: a whole number of bytes, at
 // most 32,767; unset, empty or anything else keeps kDefaultEnvironmentRoom.
 uint16_t EnvironmentRoomSetting(const char* setting);
 
-struct HostPlatform : DosPlatform, PlatformHints {
+struct HostPlatform : DosPlatform {
   // Each of `arguments` is one parameter (argv[0] is not among them);
   // `programPath` becomes %0. Line ends to files and pipes are LF alone when
   // BATRUN_LINE_END says `lf`, or when it is unset and `lineFeedDefault`.
@@ -35,40 +34,17 @@ struct HostPlatform : DosPlatform, PlatformHints {
   HostPlatform(const std::vector<std::string>& arguments, const std::string& programPath,
                bool lineFeedDefault = false, bool utf8Default = false);
 
-  // Every service, optional ones included. Their bodies by group:
-  // host_platform.cpp (process, memory, heap, the answers kept in fields),
-  // host_trace.cpp (tracing), host_files.cpp (files, searches),
-  // host_programs.cpp (programs), host_console.cpp (video, time) and
-  // keyboard_input.cpp (keys, waits).
+  // Every service, optional ones and core steps included. Their bodies by
+  // group: host_platform.cpp (process, memory, heap, the answers kept in
+  // fields), host_trace.cpp (tracing), host_files.cpp (files, searches),
+  // host_programs.cpp (programs), host_console.cpp (video, time),
+  // keyboard_input.cpp (keys, waits); the core steps, around the core's own
+  // with what the host keeps: kept_searches.cpp (the path search) and
+  // append_tails.cpp (the append steps).
 #define DOS_SERVICE(result, name, parameters) result name parameters override;
 #define DOS_OPTIONAL_SERVICE(result, name, parameters) result name parameters override;
+#define DOS_CORE_STEP(result, name, parameters, arguments) result name parameters override;
 #include "platform/dos_services.h"
-
-  // The hints (platform_hints.h): append_tails.cpp (tails) and
-  // kept_searches.cpp (path searches); the master block's edits count
-  // towards the child's environment (host_programs.cpp).
-  bool KnownTailWithoutMark(uint16_t handle) override {
-    return tails.KnownTailWithoutMark(handle);
-  }
-  void TailCheckedWithoutMark(uint16_t handle, uint32_t size) override {
-    tails.TailCheckedWithoutMark(handle, size);
-  }
-  bool RecallPathSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
-                        ByteView& result) override {
-    return RecallKeptSearch(*this, fileName, directoryList, requiredAttributes, result);
-  }
-  void PathSearchMade(ByteView fileName, ByteView directoryList, uint16_t requiredAttributes,
-                      ByteView result) override {
-    KeepSearch(fileName, directoryList, requiredAttributes, result);
-  }
-  void MasterBlockEdited() override {
-    ++memory.masterEdits;
-  }
-  // A child is another process, and the host has no resident interpreter:
-  // nothing that runs during a Run can edit the simulated memory.
-  bool ProgramsShareMemory() override {
-    return false;
-  }
 
   // The source line of the instruction at an offset, for the trace.
   std::function<std::string(uint16_t)> describeInstruction;

@@ -80,7 +80,9 @@ void KeepOverflow(KeptOverflow& kept, std::vector<std::string>& overflow) {
 struct KeptEnvironment {
   const uint8_t* block = nullptr;
   uint32_t size = 0;
-  uint64_t edits = 0;
+  // The block's bytes when its entries were pointed at: while they stay the
+  // same, so do the entries, wherever the edits came from.
+  std::vector<uint8_t> bytes;
   KeptOverflow overflow;
   std::vector<char*> pointers;
   std::string hostPath;  // "PATH=" and the block's PATH in host form, when that differs
@@ -132,15 +134,18 @@ const std::vector<char*>& ChildEnvironmentOf(DosMemory& memory, uint16_t segment
   uint32_t size = 0;
   const uint8_t* block = EnvironmentBlockAt(memory, segment, size);
   bool sameOverflow = SameOverflow(kept.overflow, memory.overflow);
-  if (block != nullptr && kept.block == block && kept.size == size &&
-      kept.edits == memory.masterEdits && sameOverflow && !kept.pointers.empty())
+  if (block != nullptr && kept.block == block && kept.size == size && sameOverflow &&
+      !kept.pointers.empty() && std::memcmp(kept.bytes.data(), block, size) == 0)
     return kept.pointers;
   if (!sameOverflow) KeepOverflow(kept.overflow, memory.overflow);
   BuildChildEnvironment(kept, memory, segment);
   GiveHostFormPath(kept.pointers, kept.hostPath);
   kept.block = block;
   kept.size = size;
-  kept.edits = memory.masterEdits;
+  if (block != nullptr)
+    kept.bytes.assign(block, block + size);
+  else
+    kept.bytes.clear();
   return kept.pointers;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/host/directory_names.h"
+#include "platform/host/host_platform.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct KeptSearch {
   uint64_t epoch = 0;     // ListingsEpoch then
 };
 
-// The answers of the search being made, since RecallPathSearch found none
+// The answers of the search being made, since RecallKeptSearch found none
 // to give.
 struct Recording {
   bool active = false;
@@ -110,4 +111,17 @@ void KeepSearch(ByteView fileName, ByteView directoryList, uint16_t requiredAttr
   search.relative = recording.relative;
   search.base.assign(recording.relative ? CurrentDirectoryName() : std::string_view());
   search.epoch = recording.epoch;
+}
+
+bool HostPlatform::SearchPath(ByteView fileName, ByteView directoryList,
+                              uint16_t requiredAttributes,
+                              CountedString<kFoundPathCapacity>& result) {
+  ByteView kept;
+  if (RecallKeptSearch(*this, fileName, directoryList, requiredAttributes, kept)) {
+    result.Assign(kept);
+    return kept.length != 0;
+  }
+  bool found = CoreSearchPath(fileName, directoryList, requiredAttributes, result);
+  KeepSearch(fileName, directoryList, requiredAttributes, result.View());
+  return found;
 }

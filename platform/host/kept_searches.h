@@ -9,7 +9,8 @@
 #include "platform/dos_platform.h"
 #include "platform/host/dos_paths.h"
 
-// The hints of platform_hints.h, answered for the host: `dos` is asked the
+// HostPlatform::SearchPath asks RecallKeptSearch first; on none it makes the
+// core's search and hands what it found to KeepSearch. `dos` is asked the
 // found file's attributes again.
 bool RecallKeptSearch(DosPlatform& dos, ByteView fileName, ByteView directoryList,
                       uint16_t requiredAttributes, ByteView& result);

@@ -33,7 +33,7 @@ pane | grep -q 'waiting^C' || fail "no ^C after the prompt"
 pane | grep -q 'not reached' && fail "the script went on"
 expect_terminal_restored
 
-keys clear Enter
+clear_screen
 run_in_pane "$batrun run $work/delay.img"
 wait_for 'sleeping'
 wait_for_wchan "$(process_of "run $work/delay.img")" nanosleep

@@ -17,8 +17,8 @@ run_in_pane "faketime -f '@2024-12-31 12:34:55' $dynamic run $work/clock.img"
 wait_for 'waiting'
 # The clock is drawn before Pause writes its prompt; give a loaded machine's
 # terminal a moment to show both.
-for _ in $(seq 1 50); do pane | head -1 | grep -q '12:34$' && break; sleep 0.1; done
-pane | head -1 | grep -q '12:34$' || fail "the clock is not in row 1 at column 75"
+clock_in_row_1() { pane | head -1 | grep -q "$1"; }
+wait_until clock_in_row_1 '12:34$' || fail "the clock is not in row 1 at column 75"
 tmux -L "$socket" capture-pane -p -e -t t | head -1 | grep -q $'\e\\[97m\e\\[41m12:34' ||
   fail "the clock is not white on red"
 wait_for '12:35$'

@@ -17,22 +17,15 @@ tty=$(tmux -L "$socket" display -p -t t '#{pane_tty}')
 # Runs COMMAND in the pane and waits for the script's first line.
 run_until_started() {
   run_in_pane "$1"
-  for _ in $(seq 1 100); do
-    grep -q started "$work/out.txt" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "the script did not start"
+  wait_until grep -q started "$work/out.txt" 2>/dev/null || fail "the script did not start"
 }
 run_until_started "$batrun run $work/deferred.img > $work/out.txt"
 [ "$(stty -g -F "$tty")" = "$(cat "$work/stty.before")" ] ||
   fail "the terminal's mode changed before any console operation"
 wait_for_run_mode() {
-  for _ in $(seq 1 100); do
-    stty -a -F "$tty" | grep -q -- '-icanon' && return 0
-    sleep 0.1
-  done
-  fail "the key read left the terminal in line mode"
+  wait_until in_run_mode || fail "the key read left the terminal in line mode"
 }
+in_run_mode() { stty -a -F "$tty" | grep -q -- '-icanon'; }
 touch "$work/go"
 wait_for_run_mode
 keys y
@@ -43,14 +36,14 @@ expect_terminal_restored
 # An Enter typed before the console started (the terminal's line mode made
 # it a line feed) is still Enter, a carriage return, for the key read.
 rm -f "$work/go" "$work/out.txt"
-tmux -L "$socket" send-keys -t t clear Enter
+clear_screen
 run_until_started "$batrun run $work/deferred.img > $work/out.txt"
 # The terminal's line mode echoes the Enter: the cursor goes down a row.
 cursor_row() { tmux -L "$socket" display -p -t t '#{cursor_y}'; }
 before=$(cursor_row)
 keys Enter
-for _ in $(seq 1 100); do [ "$(cursor_row)" != "$before" ] && break; sleep 0.1; done
-[ "$(cursor_row)" != "$before" ] || fail "the Enter typed ahead was not echoed"
+cursor_moved() { [ "$(cursor_row)" != "$before" ]; }
+wait_until cursor_moved || fail "the Enter typed ahead was not echoed"
 touch "$work/go"
 [ "$(wait_for_exit)" = 0 ] || fail "typed ahead: exit code $(cat "$work/rc")"
 grep -q $'\[\r\]' "$work/out.txt" ||
@@ -58,11 +51,12 @@ grep -q $'\[\r\]' "$work/out.txt" ||
 expect_terminal_restored
 
 # The settings are read by the wrapper right after the program ends.
-rm -f "$work/go" "$work/out.txt"
-tmux -L "$socket" send-keys -t t clear Enter
+rm -f "$work/go" "$work/out.txt" "$work/pid" "$work/code"
+clear_screen
 run_until_started "sh -c '$batrun run $work/deferred.img > $work/out.txt & echo \$! > $work/pid; wait \$!; echo \$? > $work/code; stty -g > $work/stty.inner'"
 touch "$work/go"
 wait_for_run_mode
+wait_until [ -s "$work/pid" ] || fail "no pid written"
 kill -TERM "$(cat "$work/pid")"
 wait_for_exit > /dev/null
 [ "$(cat "$work/code")" = 143 ] || fail "SIGTERM: exit code $(cat "$work/code")"

@@ -36,7 +36,7 @@ expect_row 10 "$pad│ Select: 2        │"
 expect_row 13 "chose 2"
 pane | grep -qF "EXIT=0" || fail "exit code"
 
-tmux -L "$socket" kill-server
+restart_server
 start "BATRUN_MENU=arrows $batrun run menu.bsa"
 wait_for_text "Select:"
 # The bar on the first item: its row inside the frame in reverse (black on
@@ -44,8 +44,7 @@ wait_for_text "Select:"
 bar_on() {
   tmux -L "$socket" capture-pane -p -e -t t | sed -n "${1}p" | grep -qF $'\e[30m\e[47m '"$2"
 }
-for _ in $(seq 1 50); do bar_on 6 "1 One" && break; sleep 0.1; done
-bar_on 6 "1 One" || fail "no bar on the first item"
+wait_until bar_on 6 "1 One" || fail "no bar on the first item"
 keys Down Down Up Enter
 wait_for_text "EXIT="
 expect_row 10 "$pad│ Select: 2        │"

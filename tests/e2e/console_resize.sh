@@ -34,8 +34,7 @@ redrawn() {
   [ "$(coloured | wc -l)" = 30 ] && ! coloured | sed -n '26,30p' | grep -q $'\e' &&
     [[ $(coloured | head -25 | grep -o $'\e\\[[0-9;]*m' | tail -1) == *44m ]]
 }
-for _ in $(seq 1 50); do redrawn && break; sleep 0.1; done
-redrawn || fail "the rows the resize added are not in the cleared screen's blue"
+wait_until redrawn || fail "the rows the resize added are not in the cleared screen's blue"
 keys 2
 wait_for_text "EXIT="
 expect_row 9 "$pad│ Select: 2        │"

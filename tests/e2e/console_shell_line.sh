@@ -54,6 +54,9 @@ run_in_pane "clear; $batrun run $work/last_row.img"
 wait_for_row 25 '$'
 row 24 | grep -qE '^[0-9]{2}\.[0-9]{2}\.[0-9]{2}$' || fail "the date is not on row 24 after the scroll"
 
+# The run before also ended with the prompt on row 25: gone before the next
+# run's wait.
+clear_screen
 run_in_pane "clear; $batrun run $work/many.img"
 [ "$(wait_for_exit)" = 0 ] || fail "exit code $(cat "$work/rc")"
 wait_for_row 25 '$'

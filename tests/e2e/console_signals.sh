@@ -15,10 +15,11 @@ tty=$(tmux -L "$socket" display -p -t t '#{pane_tty}')
 # The settings are read by the wrapper right after the program ends, before
 # the interactive shell puts back its own.
 for signal in USR1 USR2 ALRM XCPU XFSZ VTALRM PIPE PROF; do
-  tmux -L "$socket" send-keys -t t clear Enter
-  rm -f "$work/stty.inner"
+  clear_screen
+  rm -f "$work/stty.inner" "$work/pid" "$work/code"
   run_in_pane "sh -c '$batrun run $work/wait_key.img & echo \$! > $work/pid; wait \$!; echo \$? > $work/code; stty -g > $work/stty.inner'"
   wait_for 'waiting'
+  wait_until [ -s "$work/pid" ] || fail "no pid written"
   kill -"$signal" "$(cat "$work/pid")" || fail "no program to end"
   wait_for_exit > /dev/null
   code=$(cat "$work/code")
@@ -26,10 +27,14 @@ for signal in USR1 USR2 ALRM XCPU XFSZ VTALRM PIPE PROF; do
   cmp -s "$work/stty.before" "$work/stty.inner" || fail "SIG$signal left the terminal changed"
 done
 
+back_in_run_mode() {
+  [ "$(cut -d' ' -f3 "/proc/$1/stat")" != T ] && stty -a -F "$tty" | grep -q -- '-icanon'
+}
+
 # The line is typed without run_in_pane: the shell goes on with the rest of
 # a command line when its job stops.
 for round in 1 2 3 4 5 6; do
-  tmux -L "$socket" send-keys -t t clear Enter
+  clear_screen
   rm -f "$work/stty.after"
   tmux -L "$socket" send-keys -t t "stty -g > $work/stty.before" Enter
   tmux -L "$socket" send-keys -t t "sh -c '$batrun run $work/wait_key.img; echo wrapper-done-\$?'" Enter
@@ -40,17 +45,12 @@ for round in 1 2 3 4 5 6; do
   tmux -L "$socket" send-keys -t t fg Enter
   # Continued and back in the run's mode: while it is stopped the terminal
   # is in line mode (the shell's line editor, -icanon, is done before fg).
-  for _ in $(seq 1 100); do
-    [ "$(cut -d' ' -f3 "/proc/$program/stat")" != T ] &&
-      stty -a -F "$tty" | grep -q -- '-icanon' && break
-    sleep 0.1
-  done
-  stty -a -F "$tty" | grep -q -- '-icanon' || fail "Ctrl-Z round $round: not back in the run's mode"
+  wait_until back_in_run_mode "$program" || fail "Ctrl-Z round $round: not back in the run's mode"
   tmux -L "$socket" send-keys -t t x
   wait_for 'wrapper-done-0'
   pane | grep -q resumed || fail "Ctrl-Z round $round: the script did not go on"
   tmux -L "$socket" send-keys -t t "stty -g > $work/stty.after" Enter
-  for _ in $(seq 1 50); do [ -s "$work/stty.after" ] && break; sleep 0.1; done
+  wait_until [ -s "$work/stty.after" ] || fail "Ctrl-Z round $round: no settings after"
   expect_terminal_restored
 done
 echo PASS

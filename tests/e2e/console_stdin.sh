@@ -22,6 +22,8 @@ wait_for_text 'two for Ola'
 expect_row 5 "         ┌Pick──────────────┐"
 expect_terminal_restored
 
+# The Menu above showed "Select:" too: gone before the next run's wait.
+clear_screen
 run_in_pane "clear; printf 'Ada\n2' | BATRUN_KEYS=/dev/tty $batrun run $work/setup.img"
 wait_for_text 'Select:'
 keys 1

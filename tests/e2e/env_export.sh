@@ -21,6 +21,8 @@ BSA
 "$batrun" pack "$work/break.img" -o "$work/wait"
 mkdir "$work/tmp"
 
+session_ended() { ! tmux -L "$socket" has-session -t t 2>/dev/null; }
+
 check_shell() {
   local shell=$1 start=$2 hook_setup=$3
   open_window 160 40 \
@@ -45,10 +47,7 @@ check_shell() {
   type_line "echo \"BREAK-\$?-\${BROKEN-unset}\""
   wait_for '^BREAK-255-yes$'
   type_line "exit"
-  for _ in $(seq 1 50); do
-    tmux -L "$socket" has-session -t t 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_until session_ended || fail "$shell did not end"
   [ -z "$(ls -A "$work/tmp")" ] || fail "$shell left $(ls -A "$work/tmp") behind"
   echo "ok: $shell"
 }

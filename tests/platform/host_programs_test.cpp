@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/host/host_platform.h"
 #include "tests/support/batrun_process.h"
@@ -68,6 +69,29 @@ TEST(HostExecute, EachChildGetsTheEnvironmentOfItsStart) {
   host.platform->MasterVariableRemoved(ByteView{reinterpret_cast<const uint8_t*>(name), 10});
   EXPECT_EQ(host.Execute("/bin/sh", check), kDosOk);
   EXPECT_EQ(host.platform->ChildReturnCode(), 1);
+}
+
+// The block's entries a child gets are those of the block now, whatever
+// edited it: here the block rewritten in place, its entries moved, with
+// nothing told to the platform.
+TEST(HostExecute, AChildSeesTheBlockAsItIsNow) {
+  setenv("EDITED_IN_PLACE", "a", 1);
+  setenv("AFTER_IT", "1", 1);
+  Host host;
+  unsetenv("EDITED_IN_PLACE");
+  unsetenv("AFTER_IT");
+  EXPECT_EQ(host.Execute("/bin/sh", "/C test \"$EDITED_IN_PLACE$AFTER_IT\" = a1"), kDosOk);
+  EXPECT_EQ(host.platform->ChildReturnCode(), 0);
+  uint32_t size = 0;
+  uint8_t* block =
+      EnvironmentBlockAt(host.platform->memory, host.platform->memory.interpreterEnvironment, size);
+  ASSERT_NE(block, nullptr);
+  const std::string entries("EDITED_IN_PLACE=ab\0AFTER_IT=1\0", 31);
+  ASSERT_GT(size, entries.size());
+  std::memset(block, 0, size);
+  std::memcpy(block, entries.data(), entries.size());
+  EXPECT_EQ(host.Execute("/bin/sh", "/C test \"$EDITED_IN_PLACE$AFTER_IT\" = ab1"), kDosOk);
+  EXPECT_EQ(host.platform->ChildReturnCode(), 0);
 }
 
 TEST(HostExecute, FailedStartsGiveDosErrorCodes) {

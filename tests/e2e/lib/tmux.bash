@@ -17,11 +17,33 @@ keys() { tmux -L "$socket" send-keys -t t "$@"; }
 # Row N (from 1) of the window, trailing blanks removed.
 row() { pane | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
 
+# How long a wait may take before it counts as a hang. Generous: a loaded
+# 2-core machine or a sanitizer build is slow, and a wait ends as soon as its
+# state shows.
+wait_seconds=${BATRUN_E2E_WAIT:-60}
+
+# Runs COMMAND... until it succeeds, checking every tenth of a second;
+# returns 1 once wait_seconds have passed without it succeeding.
+wait_until() {
+  local deadline=$((SECONDS + wait_seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
 fail() {
   echo "FAIL: $*" >&2
   echo "--- screen ---" >&2
   pane >&2 || true
   exit 1
+}
+
+# Ends the tmux server and goes on with a new one under a new name: a client
+# of the old name could still meet the old server as it shuts down.
+restart_server() {
+  tmux -L "$socket" kill-server
+  socket=e2e-$$-$RANDOM-$SECONDS
 }
 
 # A window of COLUMNS x ROWS running COMMAND in $work, no status line.
@@ -46,10 +68,20 @@ start() {
 # Runs a command line in the shell of start_shell: the terminal's settings
 # before and after go to $work/stty.before and .after, the exit code to
 # $work/rc.
+# The exit code is written last, under its name in one step, so that once
+# $work/rc exists the settings after are there too.
 run_in_pane() {
-  rm -f "$work/rc"
-  keys "stty -g > $work/stty.before; $1; echo \$? > $work/rc; stty -g > $work/stty.after" Enter
+  rm -f "$work/rc" "$work/stty.before" "$work/stty.after"
+  keys "stty -g > $work/stty.before; $1; echo \$? > $work/rc.new; stty -g > $work/stty.after; mv $work/rc.new $work/rc" Enter
 }
+
+# Clears the shell's window and waits until it shows nothing but the
+# prompt, so that no later wait can be met by an earlier line.
+clear_screen() {
+  keys clear Enter
+  wait_until only_prompt || fail "the screen was not cleared"
+}
+only_prompt() { [ "$(pane | sed 's/[[:space:]]*$//' | sed '/^$/d')" = '$' ]; }
 
 # Types a line and Enter.
 type_line() {
@@ -60,12 +92,9 @@ type_line() {
 # Waits until the window shows a line that grep, with the option given
 # (-G a regular expression, -F a fixed text), finds; else fails with the message.
 wait_for_line() {
-  for _ in $(seq 1 100); do
-    if pane | grep -q "$1" -- "$2"; then return 0; fi
-    sleep 0.1
-  done
-  fail "$3"
+  wait_until shows_line "$1" "$2" || fail "$3"
 }
+shows_line() { pane | grep -q "$1" -- "$2"; }
 
 # Waits until the window shows a line matching the regular expression.
 wait_for() { wait_for_line -G "$1" "no line matching '$1'"; }
@@ -75,33 +104,21 @@ wait_for_text() { wait_for_line -F "$1" "timed out waiting for: $1"; }
 
 # Waits until row N of the window is TEXT (trailing blanks removed).
 wait_for_row() {
-  for _ in $(seq 1 100); do
-    [ "$(row "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "row $1 is [$(row "$1")], expected [$2]"
+  wait_until row_is "$1" "$2" || fail "row $1 is [$(row "$1")], expected [$2]"
 }
+row_is() { [ "$(row "$1")" = "$2" ]; }
 
 # The newest process whose command line matches PATTERN (pgrep -f), once
 # there is one.
 process_of() {
-  local pid
-  for _ in $(seq 1 100); do
-    pid=$(pgrep -n -f -- "$1" || true)
-    [ -n "$pid" ] && { echo "$pid"; return 0; }
-    sleep 0.1
-  done
-  fail "no process matching '$1'"
+  wait_until pgrep -n -f -- "$1" || fail "no process matching '$1'"
 }
 
 # Waits until process PID blocks where the kernel's wait channel matches the
 # regular expression: do_sys_poll is a key wait, hrtimer_nanosleep a Wait.
 wait_for_wchan() {
-  for _ in $(seq 1 100); do
-    grep -qE "$2" "/proc/$1/wchan" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  fail "process $1 does not wait in $2 (it waits in $(cat "/proc/$1/wchan" 2>/dev/null))"
+  wait_until grep -qE "$2" "/proc/$1/wchan" 2>/dev/null ||
+    fail "process $1 does not wait in $2 (it waits in $(cat "/proc/$1/wchan" 2>/dev/null))"
 }
 
 expect_row() {
@@ -112,15 +129,8 @@ expect_row() {
 
 # The exit code of run_in_pane's command, once it has ended.
 wait_for_exit() {
-  for _ in $(seq 1 100); do
-    if [ -s "$work/rc" ] && [ -e "$work/stty.after" ]; then
-      sleep 0.1
-      cat "$work/rc"
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "the program did not end"
+  wait_until [ -e "$work/rc" ] || fail "the program did not end"
+  cat "$work/rc"
 }
 
 expect_terminal_restored() {
