@@ -8,12 +8,16 @@
 file(GLOB BATRUN_E2E_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.sh)
 find_program(BATRUN_TMUX tmux)
 find_program(BATRUN_FAKETIME faketime)
+# Under qemu-user none is run: qemu answers TIOCGSID with no session, so
+# batrun takes standard output for another file than the terminal; packed
+# programs and faketime's library (the build machine's) cannot run there.
+set(BATRUN_E2E_UNDER_QEMU
+    "its TIOCGSID names no session (the terminal is not taken for standard output), and packed programs and faketime's library cannot run")
 foreach(script ${BATRUN_E2E_SCRIPTS})
   get_filename_component(name ${script} NAME_WE)
   file(READ ${script} text)
   if(BATRUN_TEST_ENVIRONMENT)
-    batrun_test_left_out(e2e.${name}
-      "under qemu-user: drives the terminal in tmux, where packed programs and faketime's library cannot run")
+    batrun_test_left_out(e2e.${name} "under qemu-user: ${BATRUN_E2E_UNDER_QEMU}")
     continue()
   endif()
   if(NOT BATRUN_TMUX AND text MATCHES "lib/tmux.bash")
