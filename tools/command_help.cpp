@@ -17,14 +17,13 @@ namespace {
 
 struct CommandText {
   const char* name;
-  const char* usage;        // the command and its operands
+  const char* usage;        // the command and its operands; a '\n' wraps it
   const char* summary;      // what it does, for the overview
   const char* description;  // what `help COMMAND` adds
 };
 
 const CommandText kCommands[] = {
-    {"run", "run [--trace] IMAGE|SOURCE.bsa [ARGS...]",
-     "run a script (image bytes or assembly source)",
+    {"run", "run [--trace] IMAGE|SOURCE.bsa [ARGS...]", "run a script (an image or source)",
      "Runs a script. A file whose name ends in .bsa (in any case) is assembly\n"
      "source, assembled in memory; a DOS executable that holds a script (what\n"
      "import reads) runs that script, and one without a script is refused (exit\n"
@@ -42,8 +41,8 @@ const CommandText kCommands[] = {
     {"disasm", "disasm IMAGE", "print an image as source",
      "Prints IMAGE as assembly source that assembles to the same bytes.\n"},
     {"pack",
-     "pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos] IMAGE|SOURCE.bsa -o "
-     "PROGRAM",
+     "pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos]\n"
+     "IMAGE|SOURCE.bsa -o PROGRAM",
      "make a standalone program of a script",
      "Writes PROGRAM, a copy of batrun that runs the script: every argument of\n"
      "PROGRAM goes to the script; it has no options of its own. The script may\n"
@@ -57,11 +56,11 @@ const CommandText kCommands[] = {
      "                   (default: digits)\n"
      "  --target dos     PROGRAM is a DOS executable instead (386 or later,\n"
      "                   DOS 3.0 or later)\n"},
-    {"import", "import LEGACY.EXE -o IMAGE", "take the script out of a DOS executable",
+    {"import", "import LEGACY.EXE -o IMAGE", "take a DOS executable's script out",
      "Writes the script that LEGACY.EXE carries (the bytes from its data\n"
      "segment's offset 0x410 to the end of the file, or the script that pack\n"
      "appended) to IMAGE.\n"},
-    {"shell-init", "shell-init bash|zsh", "print the hook that keeps variables set",
+    {"shell-init", "shell-init bash|zsh", "print the hook for kept variables",
      "Prints the shell hook that keeps the variables a script sets in your shell\n"
      "after it ends. Add to ~/.bashrc or ~/.zshrc:\n"
      "    eval \"$(batrun shell-init bash)\"\n"},
@@ -71,16 +70,16 @@ const CommandText kCommands[] = {
 
 constexpr const char* kSettings =
     "Settings (environment variables, all optional):\n"
-    "  BATRUN_CONSOLE=headless|virtual  no terminal; virtual: output lands on a screen model\n"
+    "  BATRUN_CONSOLE=headless|virtual  no terminal; virtual: output on the screen model\n"
     "  BATRUN_SCREEN=FILE               write the final screen to FILE as text\n"
     "  BATRUN_KEYS=FILE                 read keys from FILE (/dev/tty: the terminal)\n"
-    "  BATRUN_MENU=arrows|digits        the Menu's keys: a bar and cursor keys too (digits)\n"
-    "  BATRUN_CODEPAGE=865|437|850      the code page of the script's texts\n"
+    "  BATRUN_MENU=arrows|digits        the Menu's keys (digits; arrows: a bar too)\n"
+    "  BATRUN_CODEPAGE=865|437|850      the code page of the script's texts (865)\n"
     "  BATRUN_ENV_ROOM=N                free bytes in the environment block (1024)\n"
     "  BATRUN_ENV_FILE=FILE             where the shell hook collects variables\n"
-    "  BATRUN_DRIVE_X=DIR               the directory that drive X: names\n"
+    "  BATRUN_DRIVE_X=DIR               the directory that drive X: names (/)\n"
     "  BATRUN_LINE_END=lf|crlf          line ends to files and pipes (crlf)\n"
-    "  BATRUN_CHARSET=utf-8|cp          text to and from files and pipes (cp: code-page bytes)\n"
+    "  BATRUN_CHARSET=utf-8|cp          text to and from files and pipes (cp)\n"
     "  BATRUN_TRACE=1                   trace each instruction on standard error\n"
     "  COLUMNS, LINES                   the screen size without a terminal\n";
 
@@ -94,17 +93,26 @@ constexpr const char* kExitCodes =
     "  203      run-time error: out of memory\n"
     "  255      Ctrl-Break (Ctrl-C), or the keys ran out\n";
 
+// The usage after `prefix`, a wrapped line indented under the command's
+// first operand, so it fits 80 columns.
+std::string UsageLine(const std::string& prefix, const std::string& usage) {
+  std::string indent(prefix.size() + usage.find(' ') + 1, ' ');
+  std::string line = prefix;
+  for (char c : usage) line += c == '\n' ? "\n" + indent : std::string(1, c);
+  return line;
+}
+
 }  // namespace
 
 std::string GeneralHelp() {
   std::string text = "batrun runs compiled batch-style scripts.\n\n";
   for (const CommandText& command : kCommands) {
-    std::string usage = command.usage;
-    if (usage.size() > 32)
+    std::string usage = UsageLine("  batrun ", command.usage);
+    if (usage.size() > 32 + 9)
       usage += "\n" + std::string(9 + 33, ' ');
     else
-      usage.resize(33, ' ');
-    text += "  batrun " + usage + command.summary + "\n";
+      usage.resize(9 + 33, ' ');
+    text += usage + command.summary + "\n";
   }
   text += "  batrun --help | --version\n\n";
   text += "A packed program (made by pack) runs its script with every argument.\n";
@@ -118,7 +126,7 @@ std::string GeneralHelp() {
 std::string CommandHelp(const std::string& command) {
   for (const CommandText& known : kCommands) {
     if (command != known.name) continue;
-    return std::string("usage: batrun ") + known.usage + "\n\n" + known.description;
+    return UsageLine("usage: batrun ", known.usage) + "\n\n" + known.description;
   }
   return "";
 }

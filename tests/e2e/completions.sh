@@ -31,6 +31,8 @@ check "lf crlf" batrun pack --line-end ""
 check "--line-end" batrun pack --line
 check "dos host" batrun pack --target ""
 check "utf-8 cp" batrun pack --charset ""
+check "arrows digits" batrun pack --menu ""
+check "--menu" batrun pack --me
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"

@@ -342,9 +342,8 @@ TEST_F(FrontEnd, HelpAndVersion) {
       {{"help"}, "Exit codes:\n  0 "},
       {{"help"}, "  255 "},
       {{"help", "pack"},
-       "usage: batrun pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos] "
-       "IMAGE|SOURCE.bsa -o "
-       "PROGRAM\n"},
+       "usage: batrun pack [--line-end lf] [--charset utf-8] [--menu arrows] [--target dos]\n"
+       "                   IMAGE|SOURCE.bsa -o PROGRAM\n"},
       {{"asm", "--help"}, "usage: batrun asm SOURCE.bsa -o IMAGE\n"},
   };
   for (const auto& c : cases) {

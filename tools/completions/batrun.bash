@@ -19,12 +19,13 @@ _batrun() {
     --line-end) mapfile -t COMPREPLY < <(compgen -W "lf crlf" -- "$cur"); return ;;
     --target) mapfile -t COMPREPLY < <(compgen -W "dos host" -- "$cur"); return ;;
     --charset) mapfile -t COMPREPLY < <(compgen -W "utf-8 cp" -- "$cur"); return ;;
+    --menu) mapfile -t COMPREPLY < <(compgen -W "arrows digits" -- "$cur"); return ;;
   esac
   if [[ $cur == -* ]]; then
     local options=""
     case $command in
       run) [ "$COMP_CWORD" -eq 2 ] && options="--trace --help" ;;
-      pack) options="--line-end --charset --target -o --help" ;;
+      pack) options="--line-end --charset --menu --target -o --help" ;;
       asm | import) options="-o --help" ;;
       disasm) options="--help" ;;
     esac
