@@ -2,7 +2,8 @@
 // portable core and the machine it runs on: the real-mode build
 // (platform/dos/) answers them with interrupt calls; the host build
 // (platform/host/) maps each onto POSIX; the in-memory double
-// (fake_platform.h) serves tests and fuzz targets.
+// (fake_platform.h) serves tests and fuzz targets, and the browser's
+// platform (platform/web/) builds on it.
 #pragma once
 
 #include <cstddef>

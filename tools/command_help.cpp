@@ -29,15 +29,17 @@ const CommandText kCommands[] = {
      "import reads) runs that script, and one without a script is refused (exit\n"
      "code 1); any other file is an image (the option byte, then the\n"
      "instructions). Each ARG is one parameter, %1 to %9 (cut to 127\n"
-     "characters; arguments after the ninth are dropped); %0 is the file's path.\n"
-     "The exit code is the script's.\n"
+     "characters; arguments after the ninth are dropped); %0 is the file's\n"
+     "absolute path. The exit code is the script's.\n"
      "  --trace    write each instruction as it runs to standard error, with its\n"
      "             offset, and for Run the program started and its exit-code\n"
      "             word (or the directories searched); also BATRUN_TRACE=1\n"},
     {"asm", "asm SOURCE.bsa -o IMAGE", "assemble source into an image",
      "Assembles SOURCE.bsa into the image file IMAGE. Errors and warnings go to\n"
      "standard error as FILE:LINE:COLUMN: message; on an error nothing is written\n"
-     "and the exit code is 1.\n"},
+     "and the exit code is 1. Warnings (exit code 0) mark a colour the runtime\n"
+     "cuts, a place off the 80x25 screen and a '%' that vanishes; a misspelt\n"
+     "instruction or label gets the nearest name suggested.\n"},
     {"disasm", "disasm IMAGE", "print an image as source",
      "Prints IMAGE as assembly source that assembles to the same bytes.\n"},
     {"pack",

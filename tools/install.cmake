@@ -16,8 +16,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/tools/completions/batrun.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME batrun)
 install(FILES ${CMAKE_SOURCE_DIR}/tools/completions/_batrun
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+# The pages keep the tree's layout, so the README's links to docs/ hold.
 file(GLOB batrun_docs ${CMAKE_SOURCE_DIR}/docs/*.md)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${batrun_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${batrun_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The licence in Debian's machine-readable copyright format.
 install(FILES ${CMAKE_SOURCE_DIR}/tools/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

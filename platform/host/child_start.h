@@ -1,6 +1,7 @@
 // Starting a child program and waiting for its end. The way a child starts
 // is the host's choice, one file each, chosen by the build
-// (child_start_clone.cpp: clone sharing memory and a raw execve).
+// (child_start_clone.cpp on Linux: clone sharing memory and a raw execve;
+// child_start_vfork.cpp, the portable build's: vfork and execve).
 #pragma once
 
 #include <sys/types.h>

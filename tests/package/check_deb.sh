@@ -17,9 +17,14 @@ fail() { echo "check_deb: $*" >&2; exit 1; }
 version=$("$root/usr/bin/batrun" --version) || fail "batrun --version failed"
 [[ $version == "batrun "* ]] || fail "unexpected version line: $version"
 for file in usr/share/man/man1/batrun.1.gz usr/share/bash-completion/completions/batrun \
-            usr/share/zsh/vendor-completions/_batrun usr/share/doc/batrun/assembly.md \
+            usr/share/zsh/vendor-completions/_batrun usr/share/doc/batrun/docs/assembly.md \
             usr/share/doc/batrun/examples/hello.bsa; do
   [ -s "$root/$file" ] || fail "the package has no $file"
+done
+# The installed README's links to the docs/ pages lead to the installed pages.
+doc=$root/usr/share/doc/batrun
+for page in $(grep -o '](docs/[^)#]*' "$doc/README.md" | cut -c3- | sort -u); do
+  [ -s "$doc/$page" ] || fail "the README links to $page, which the package lacks"
 done
 # The copyright file: the format's first line, one Files paragraph, and the
 # licence's text as LICENSE has it.
