@@ -41,20 +41,28 @@ void LineFeed() {
 
 // The whole screen until a script sets a window; the screen's size is asked
 // only when a console operation first needs the window, so a script that
-// uses no console never makes the platform open its screen. A screen that
-// has shrunk since (a terminal resized) clamps the window to it.
+// uses no console never makes the platform open its screen.
 ConsoleWindow& Window() {
-  if (TheWindow.right == 0) {
+  if (TheWindow.right == 0)
     TheWindow = ConsoleWindow{1, 1, Dos().ScreenColumns(), Dos().ScreenRows()};
-    return TheWindow;
-  }
+  return TheWindow;
+}
+
+namespace {
+
+// A screen that has shrunk (a terminal resized, which the platform takes
+// only while it looks for a key) clamps the window to it. Called after
+// each look for a key, so writing a character asks nothing more.
+void FitWindowToScreen() {
+  if (TheWindow.right == 0) return;
   uint8_t columns = Dos().ScreenColumns(), rows = Dos().ScreenRows();
   if (TheWindow.right > columns) TheWindow.right = columns;
   if (TheWindow.bottom > rows) TheWindow.bottom = rows;
   if (TheWindow.left > TheWindow.right) TheWindow.left = TheWindow.right;
   if (TheWindow.top > TheWindow.bottom) TheWindow.top = TheWindow.bottom;
-  return TheWindow;
 }
+
+}  // namespace
 
 void InitialiseConsole() {
   TheWindow = ConsoleWindow{1, 1, 0, 0};
@@ -171,7 +179,10 @@ void ConsoleWrite(ByteView text) {
 }
 
 bool KeyAvailable() {
-  return scanCodePending || Dos().KeyAvailable();
+  if (scanCodePending) return true;
+  bool available = Dos().KeyAvailable();
+  FitWindowToScreen();
+  return available;
 }
 
 uint8_t ReadRawKey() {
@@ -180,6 +191,7 @@ uint8_t ReadRawKey() {
     return pendingScanCode;
   }
   uint16_t key = Dos().ReadKey();
+  FitWindowToScreen();
   if (key == 0) ConsoleBreak();  // what the BIOS gives for Ctrl-Break
   uint8_t character = static_cast<uint8_t>(key & 0xFF);
   if (character == 0) {
