@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <string_view>
+
 TextCharset HostCharset;
 
 bool Utf8CharsetSetting(const char* setting, bool utf8Default) {
@@ -40,7 +42,14 @@ bool IsContinuation(uint8_t byte) {
 }  // namespace
 
 void Utf8Reader::Decode(CodePage page, const char* bytes, size_t count, std::string& out) {
-  std::string text = pending + std::string(bytes, count);
+  // Only a character split between two pieces needs the pieces joined.
+  std::string joined;
+  std::string_view text(bytes, count);
+  if (!pending.empty()) {
+    joined = std::move(pending);
+    joined.append(bytes, count);
+    text = joined;
+  }
   pending.clear();
   size_t i = 0;
   while (i < text.size()) {
@@ -56,7 +65,7 @@ void Utf8Reader::Decode(CodePage page, const char* bytes, size_t count, std::str
            IsContinuation(static_cast<uint8_t>(text[i + have])))
       ++have;
     if (length != 0 && have < length && i + have == text.size()) {
-      pending = text.substr(i);  // the rest comes with the next piece
+      pending.assign(text.substr(i));  // the rest comes with the next piece
       return;
     }
     uint32_t codePoint = 0;
