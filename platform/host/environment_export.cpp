@@ -247,9 +247,7 @@ void ExportEnvironment(DosMemory& memory, const char* path) {
     memory.masterAtStart = now;
     memory.removedOverflow.clear();
     if (!pathExport.restored.empty()) {
-      std::string restored;
-      for (const std::string& directory : pathExport.restored)
-        restored += (restored.empty() ? "" : ":") + directory;
+      std::string restored = Joined(pathExport.restored);
       std::fprintf(stderr,
                    "batrun: the script's PATH leaves out directories your shell had; the shell "
                    "keeps them after the script's: %s\n",

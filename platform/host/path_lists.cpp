@@ -15,15 +15,6 @@ bool IsDosForm(std::string_view entry) {
          (entry.size() >= 2 && IsLetter(entry[0]) && entry[1] == ':');
 }
 
-std::string Joined(const std::vector<std::string>& entries) {
-  std::string out;
-  for (const std::string& entry : entries) {
-    if (!out.empty()) out += ':';
-    out += entry;
-  }
-  return out;
-}
-
 // The host form's entries: mapped, empty ones left out.
 std::vector<std::string> HostEntries(std::string_view list) {
   std::vector<std::string> entries;
@@ -42,6 +33,15 @@ std::vector<std::string> HostEntries(std::string_view list) {
 }
 
 }  // namespace
+
+std::string Joined(const std::vector<std::string>& entries) {
+  std::string out;
+  for (const std::string& entry : entries) {
+    if (!out.empty()) out += ':';
+    out += entry;
+  }
+  return out;
+}
 
 std::vector<std::string> DirectoryListEntries(std::string_view list) {
   std::vector<std::string> entries;

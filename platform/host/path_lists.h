@@ -13,6 +13,9 @@
 // separators are kept (empty).
 std::vector<std::string> DirectoryListEntries(std::string_view list);
 
+// Entries joined with ':', as a host PATH is.
+std::string Joined(const std::vector<std::string>& entries);
+
 // The list in host form: each DOS-form entry (one holding "\" or starting
 // with a drive letter and ":") mapped to its host directory through the
 // drive rules, host entries as written, empty entries left out, joined with
