@@ -168,14 +168,9 @@ pid_t StartChild(ChildStart& start) {
 int RunChild(const char* path, char* const* argv, char* const* envp, const ChildSignalPlan& plan,
              int& status) {
   sigset_t before;
-  if (plan.holds) sigprocmask(SIG_BLOCK, &plan.held, &before);
-  const sigset_t* mask = plan.mask != nullptr ? plan.mask : plan.holds ? &before : nullptr;
+  const sigset_t* mask = HoldChildSignals(plan, before);
   ChildStart start{path, argv, envp, &plan, mask, 0, -1};
   pid_t pid = StartChild(start);
-  int error = pid < 0 ? errno : 0;
-  if (plan.holds) sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (pid < 0) return error;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return start.error;
+  int failed = ReleaseAndWait(plan, before, pid, pid < 0 ? errno : 0, status);
+  return failed != 0 ? failed : start.error;
 }

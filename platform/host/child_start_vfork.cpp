@@ -31,15 +31,10 @@ namespace {
 int RunChild(const char* path, char* const* argv, char* const* envp, const ChildSignalPlan& plan,
              int& status) {
   sigset_t before;
-  if (plan.holds) sigprocmask(SIG_BLOCK, &plan.held, &before);
-  const sigset_t* mask = plan.mask != nullptr ? plan.mask : plan.holds ? &before : nullptr;
+  const sigset_t* mask = HoldChildSignals(plan, before);
   volatile int error = 0;
   pid_t pid = vfork();
   if (pid == 0) StartProgram(path, argv, envp, plan, mask, error);
-  int failed = pid < 0 ? errno : 0;
-  if (plan.holds) sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (pid < 0) return failed;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return error;
+  int failed = ReleaseAndWait(plan, before, pid, pid < 0 ? errno : 0, status);
+  return failed != 0 ? failed : error;
 }
