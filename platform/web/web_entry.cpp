@@ -43,7 +43,7 @@ bool SourceOf(const std::vector<uint8_t>& bytes, const std::string& name, std::s
       message = name + ": the appended script is damaged (its trailer or its check does not hold)";
       return false;
     default:
-      if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') {
+      if (IsDosExecutable(bytes)) {
         if (!ImportLegacyScript(bytes, image, message)) {
           message = name + ": " + message;
           return false;
@@ -52,7 +52,7 @@ bool SourceOf(const std::vector<uint8_t>& bytes, const std::string& name, std::s
                  bytes[3] == 'F') {
         message = name + ": a program without a script";
         return false;
-      } else if (bytes.size() > 65535) {
+      } else if (bytes.size() > 65536) {  // what the CLI takes too
         message = name + ": too large for a script image";
         return false;
       } else {

@@ -324,16 +324,8 @@ uint16_t WebPlatform::RunTableProgram(const std::string& name, const std::string
                        arguments.substr(arguments.find('=')));
       return 0;
     }
-    const uint8_t* block = DosMemoryAt(memory, environmentSegment, 0, 1);
-    for (uint16_t at = 0; block != nullptr && *block != 0;) {
-      std::string entry;
-      while ((block = DosMemoryAt(memory, environmentSegment, at, 1)) != nullptr && *block != 0) {
-        entry += static_cast<char>(*block);
-        ++at;
-      }
+    for (const std::string& entry : EnvironmentEntries(memory, environmentSegment))
       ProgramOutput(entry + "\r\n");
-      block = DosMemoryAt(memory, environmentSegment, ++at, 1);
-    }
     return 0;
   }
   return kDosFileNotFound;
