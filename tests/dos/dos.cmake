@@ -51,6 +51,8 @@ if(BATRUN_QEMU AND BATRUN_MCOPY AND BATRUN_MFORMAT)
   message(STATUS "DOS tests: run under FreeDOS in ${BATRUN_QEMU}")
 else()
   message(STATUS "DOS tests under FreeDOS: left out (no qemu-system-i386 or mtools)")
+  batrun_test_left_out(dos.scripts.freedos "needs qemu-system-i386 and mtools")
+  batrun_test_left_out(dos.freecom "needs qemu-system-i386 and mtools")
 endif()
 
 # The harness itself: a script that hangs fails and ends its boot, the ones
